@@ -1,0 +1,48 @@
+// A filter module file loaded into the host process, with its entry point.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "entry/EntryPoint.h"
+
+namespace veltane::host {
+
+using EntryPointProc = decltype(&ENTRYPOINT);
+
+class ModuleLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class FilterModule {
+public:
+    // Loads the file and finds the entry by name; throws ModuleLoadError with the reason.
+    static FilterModule Load(const std::filesystem::path& file,
+                             const std::string& entryName = "ENTRYPOINT");
+
+    FilterModule(FilterModule&& other) noexcept;
+    FilterModule& operator=(FilterModule&& other) noexcept;
+    FilterModule(const FilterModule&) = delete;
+    FilterModule& operator=(const FilterModule&) = delete;
+    ~FilterModule(); // unloads
+
+    EntryPointProc Entry() const { return entry_; }
+    void* NativeHandle() const { return module_; } // the HMODULE
+    const std::filesystem::path& File() const { return file_; }
+    bool IsLoaded() const { return module_ != nullptr; }
+    void Unload();
+
+private:
+    FilterModule(void* module, EntryPointProc entry, std::filesystem::path file);
+
+    void* module_ = nullptr;
+    EntryPointProc entry_ = nullptr;
+    std::filesystem::path file_;
+};
+
+// The text of a Windows error code, for messages.
+std::string WindowsErrorText(unsigned long code);
+
+} // namespace veltane::host

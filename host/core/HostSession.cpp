@@ -1,0 +1,415 @@
+#include "host/core/HostSession.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "host/core/HostResultCodes.h"
+#include "host/core/MaskBlend.h"
+#include "host/core/RegionServing.h"
+#include "hostlib/PluginHostServices.h"
+
+namespace veltane::host {
+
+namespace {
+
+HostSession* currentSession = nullptr;
+
+constexpr int32_t fullSampleStep = 65536;
+constexpr int32_t largestSide = 32767;
+
+// Makes a session and its descriptor store current for one module call, and restores what was
+// current before (a session may be driven from inside another's callback in a test).
+class CurrentSessionScope {
+public:
+    CurrentSessionScope(HostSession* session, DescriptorStore* store)
+        : previousSession_(currentSession), previousStore_(DescriptorStore::MakeCurrent(store)) {
+        currentSession = session;
+    }
+    ~CurrentSessionScope() {
+        currentSession = previousSession_;
+        DescriptorStore::MakeCurrent(previousStore_);
+    }
+    CurrentSessionScope(const CurrentSessionScope&) = delete;
+    CurrentSessionScope& operator=(const CurrentSessionScope&) = delete;
+
+private:
+    HostSession* previousSession_;
+    DescriptorStore* previousStore_;
+};
+
+int16_t HOST_CALL AdvanceStateThunk() {
+    HostSession* session = HostSession::Current();
+    return session != nullptr ? session->AdvanceState() : hostBadRequestError;
+}
+
+void HOST_CALL ProgressThunk(int32_t done, int32_t total) {
+    if (HostSession* session = HostSession::Current()) {
+        session->Progress(done, total);
+    }
+}
+
+int16_t HOST_CALL SetPropertyThunk(uint32_t signature, uint32_t key, int32_t index, int32_t value,
+                                   void* extra) {
+    if (HostSession* session = HostSession::Current()) {
+        session->SetProperty(PropertyCall{signature, key, index, value, extra});
+    }
+    return 0;
+}
+
+int16_t HOST_CALL DisplayThunk(const DisplayPixelMap* pixelMap, const void* sourceRect,
+                               int32_t destRow, int32_t destColumn, void* deviceContext) {
+    if (HostSession* session = HostSession::Current()) {
+        session->Display(DisplayCall{pixelMap, sourceRect, destRow, destColumn, deviceContext});
+    }
+    return 0;
+}
+
+void Require(bool condition, const std::string& message) {
+    if (!condition) {
+        throw std::invalid_argument("host setup: " + message);
+    }
+}
+
+std::string RectText(const HostRect& rect) {
+    return std::to_string(rect.top) + "," + std::to_string(rect.left) + "," +
+           std::to_string(rect.bottom) + "," + std::to_string(rect.right);
+}
+
+} // namespace
+
+HostSession* HostSession::Current() { return currentSession; }
+
+HostSession::HostSession(EntryPointProc entry) : entry_(entry) {
+    if (entry_ == nullptr) {
+        throw std::invalid_argument("host session: no entry point");
+    }
+    setup_.planeCount = 0;
+    FillRecord();
+}
+
+HostSession::HostSession(const FilterModule& module) : HostSession(module.Entry()) {}
+
+HostSession::~HostSession() {
+    if (currentSession == this) {
+        currentSession = nullptr;
+    }
+    DisposeHandle(record_.parameters);
+    record_.parameters = nullptr;
+    // The module never frees the block it keeps in the data slot; the host does, at the end.
+    DisposePtr(reinterpret_cast<void*>(dataSlot_));
+    dataSlot_ = 0;
+}
+
+void HostSession::Configure(const RunSetup& setup) {
+    const Image8& image = setup.source;
+    Require(image.width >= 0 && image.height >= 0 && image.width <= largestSide &&
+                image.height <= largestSide,
+            "the image must be at most 32767 pixels wide and high (" +
+                std::to_string(image.width) + " x " + std::to_string(image.height) + ")");
+    Require(image.planes >= 1, "the image needs at least one plane");
+    Require(image.pixels.size() == size_t(image.width) * size_t(image.height) * size_t(image.planes),
+            "the image's pixel count does not match its size");
+    const int16_t planeCount = setup.planeCount.value_or(int16_t(image.planes));
+    Require(planeCount >= 1 && planeCount <= image.planes,
+            "the plane count " + std::to_string(planeCount) + " must lie within the image's " +
+                std::to_string(image.planes) + " planes");
+    const HostRect filterRect =
+        setup.filterRect.value_or(HostRect{0, 0, int16_t(image.height), int16_t(image.width)});
+    Require(filterRect.top >= 0 && filterRect.left >= 0 && filterRect.top <= filterRect.bottom &&
+                filterRect.left <= filterRect.right && filterRect.bottom <= image.height &&
+                filterRect.right <= image.width,
+            "the filter rectangle " + RectText(filterRect) + " must lie inside the image");
+    if (setup.mask) {
+        Require(setup.mask->planes == 1 && setup.mask->width == image.width &&
+                    setup.mask->height == image.height &&
+                    setup.mask->pixels.size() == size_t(image.width) * size_t(image.height),
+                "the mask must be one plane of the image's size");
+    }
+
+    setup_ = setup;
+    setup_.planeCount = planeCount;
+    setup_.filterRect = filterRect;
+    source_ = image;
+    filtered_ = image;
+    output_ = image;
+    if (setup.hasMask && setup.mask) {
+        mask_ = *setup.mask;
+    } else if (setup.hasMask) {
+        mask_ = Image8(image.width, image.height, 1, 255);
+    } else {
+        mask_ = Image8();
+    }
+    blendOutput_ = setup.hasMask && setup.hostAppliesMask;
+    setup_.source = Image8(); // the session keeps its own copy in source_
+    setup_.mask.reset();
+
+    sourceBuffer_.clear();
+    destBuffer_.clear();
+    maskBuffer_.clear();
+    destPending_ = false;
+    FillRecord();
+}
+
+void HostSession::FillRecord() {
+    const Handle parameters = record_.parameters;
+    record_ = HostFilterRecord{};
+    record_.progressProc = &ProgressThunk;
+    record_.parameters = parameters;
+    record_.imageHeight = int16_t(source_.height);
+    record_.imageWidth = int16_t(source_.width);
+    record_.planeCount = setup_.planeCount.value_or(0);
+    record_.filterRect = setup_.filterRect.value_or(HostRect{});
+    record_.memoryLimit = setup_.memoryLimit;
+    record_.selectionFloating = setup_.selectionFloating ? 1 : 0;
+    record_.hasMask = setup_.hasMask ? 1 : 0;
+    record_.hostAppliesMask = setup_.hostAppliesMask ? 1 : 0;
+    record_.imageMode = setup_.imageMode;
+    record_.windowInfo = &windowInfo_;
+    record_.displayProc = &DisplayThunk;
+    record_.descriptorParams = &descriptorParams_;
+    record_.advanceStateProc = &AdvanceStateThunk;
+    record_.sourceSampleStep = fullSampleStep;
+    record_.maskSampleStep = fullSampleStep;
+    record_.layerPlaneCount = setup_.sourceLayer.layerPlaneCount;
+    record_.transparencyPlaneCount = setup_.sourceLayer.transparencyPlaneCount;
+    record_.layerMaskCount = setup_.sourceLayer.layerMaskCount;
+    record_.invertedLayerMaskCount = setup_.sourceLayer.invertedLayerMaskCount;
+    record_.destLayerPlaneCount = setup_.destLayer.layerPlaneCount;
+    record_.destTransparencyPlaneCount = setup_.destLayer.transparencyPlaneCount;
+    record_.destLayerMaskCount = setup_.destLayer.layerMaskCount;
+    record_.destInvertedLayerMaskCount = setup_.destLayer.invertedLayerMaskCount;
+    record_.propertySuite = &propertySuite_;
+    record_.descriptorSupport = DescriptorSupport();
+    record_.hostServices = HostServices();
+
+    propertySuite_ = HostPropertySuite{};
+    propertySuite_.version = 1;
+    propertySuite_.procedureCount = 2;
+    propertySuite_.setProperty = &SetPropertyThunk;
+
+    aboutRecord_.windowInfo = &windowInfo_;
+    aboutRecord_.hostServices = AboutHostServices();
+
+    descriptorParams_.version = 1;
+    descriptorParams_.readProcs = descriptors_.ReadProcs();
+    descriptorParams_.writeProcs = descriptors_.WriteProcs();
+}
+
+int16_t HostSession::Call(int16_t selector) {
+    CurrentSessionScope scope(this, &descriptors_);
+    void* record = selector == 0 ? static_cast<void*>(&aboutRecord_) : static_cast<void*>(&record_);
+    int16_t result = 0;
+    entry_(selector, record, &dataSlot_, &result);
+    CommitPending();
+    moduleCalls_.push_back(ModuleCall{selector, result});
+    return result;
+}
+
+int16_t HostSession::Start() {
+    const int16_t result = Call(3);
+    if (result != 0 || !RegionsRequested()) {
+        return result;
+    }
+    CurrentSessionScope scope(this, &descriptors_);
+    return Deliver(RequestOrigin::AfterStart);
+}
+
+int16_t HostSession::Continue() {
+    for (int32_t calls = 0; calls < continueLimit_; ++calls) {
+        const int16_t result = Call(4);
+        if (result != 0 || !RegionsRequested()) {
+            return result;
+        }
+        CurrentSessionScope scope(this, &descriptors_);
+        const int16_t delivered = Deliver(RequestOrigin::AfterContinue);
+        if (delivered != 0) {
+            return delivered;
+        }
+    }
+    return hostBadRequestError;
+}
+
+int16_t HostSession::RunReplay() {
+    for (auto step : {&HostSession::Prepare, &HostSession::Start, &HostSession::Continue,
+                      &HostSession::Finish}) {
+        const int16_t result = (this->*step)();
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+int16_t HostSession::RunWithDialog() {
+    const int16_t result = Parameters();
+    return result != 0 ? result : RunReplay();
+}
+
+Handle HostSession::ReleaseParametersHandle() {
+    const Handle handle = record_.parameters;
+    record_.parameters = nullptr;
+    return handle;
+}
+
+void HostSession::AdoptParametersHandle(Handle handle) {
+    if (record_.parameters != handle) {
+        DisposeHandle(record_.parameters);
+    }
+    record_.parameters = handle;
+}
+
+std::vector<RegionRequest> HostSession::AdvanceStateRequests() const {
+    std::vector<RegionRequest> requests;
+    for (const RegionRequest& request : deliveries_) {
+        if (request.origin == RequestOrigin::AdvanceStateCallback) {
+            requests.push_back(request);
+        }
+    }
+    return requests;
+}
+
+void HostSession::ClearLog() {
+    deliveries_.clear();
+    progressCalls_.clear();
+    propertyCalls_.clear();
+    displayCalls_.clear();
+    moduleCalls_.clear();
+}
+
+void HostSession::FailAdvanceStateCall(int32_t nth, int16_t code) {
+    advanceCallsUntilFailure_ = nth > 0 ? nth : 0;
+    advanceFailureCode_ = code;
+}
+
+void HostSession::SetInputDescriptor(std::optional<Descriptor> descriptor) {
+    descriptorParams_.descriptor = descriptor ? descriptors_.Add(std::move(*descriptor)) : nullptr;
+}
+
+const Descriptor* HostSession::CurrentDescriptor() const {
+    return descriptors_.Find(descriptorParams_.descriptor);
+}
+
+bool HostSession::RegionsRequested() const {
+    return !IsEmpty(record_.sourceRect) || !IsEmpty(record_.destRect) ||
+           (record_.hasMask && !IsEmpty(record_.maskRect));
+}
+
+int16_t HostSession::AdvanceState() {
+    if (advanceCallsUntilFailure_ > 0 && --advanceCallsUntilFailure_ == 0) {
+        // The module is done with the buffers it had; nothing new is delivered.
+        CommitPending();
+        record_.sourcePixels = nullptr;
+        record_.destPixels = nullptr;
+        record_.maskPixels = nullptr;
+        RegionRequest request = SnapshotRequest(RequestOrigin::AdvanceStateCallback);
+        request.result = advanceFailureCode_;
+        deliveries_.push_back(request);
+        return advanceFailureCode_;
+    }
+    return Deliver(RequestOrigin::AdvanceStateCallback);
+}
+
+RegionRequest HostSession::SnapshotRequest(RequestOrigin origin) const {
+    RegionRequest request;
+    request.origin = origin;
+    request.sourceRect = record_.sourceRect;
+    request.sourceFirstPlane = record_.sourceFirstPlane;
+    request.sourceLastPlane = record_.sourceLastPlane;
+    request.destRect = record_.destRect;
+    request.destFirstPlane = record_.destFirstPlane;
+    request.destLastPlane = record_.destLastPlane;
+    request.maskRequested = record_.hasMask != 0;
+    request.maskRect = record_.maskRect;
+    request.sourcePadding = record_.sourcePadding;
+    request.destPadding = record_.destPadding;
+    request.maskPadding = record_.maskPadding;
+    request.sourceSampleStep = record_.sourceSampleStep;
+    request.maskSampleStep = record_.maskSampleStep;
+    request.sourceRowStride = record_.sourceRowStride;
+    return request;
+}
+
+int16_t HostSession::Deliver(RequestOrigin origin) {
+    RegionRequest request = SnapshotRequest(origin);
+
+    CommitPending();
+
+    const RegionSpec sourceSpec{record_.sourceRect, record_.sourceFirstPlane,
+                                record_.sourceLastPlane, record_.sourcePadding,
+                                record_.sourceSampleStep};
+    const RegionSpec destSpec{record_.destRect, record_.destFirstPlane, record_.destLastPlane,
+                              record_.destPadding, fullSampleStep};
+    const RegionSpec maskSpec{record_.maskRect, 0, 0, record_.maskPadding,
+                              record_.maskSampleStep};
+    int16_t result = ServeRegion(source_, sourceSpec, sourceBuffer_);
+    if (result == 0) {
+        result = ServeRegion(filtered_, destSpec, destBuffer_);
+    }
+    if (result == 0 && record_.hasMask) {
+        result = ServeRegion(mask_, maskSpec, maskBuffer_);
+    } else {
+        maskBuffer_.clear();
+    }
+
+    request.result = result;
+    deliveries_.push_back(request);
+    if (result != 0) {
+        sourceBuffer_.clear();
+        destBuffer_.clear();
+        maskBuffer_.clear();
+        record_.sourcePixels = nullptr;
+        record_.destPixels = nullptr;
+        record_.maskPixels = nullptr;
+        return result;
+    }
+
+    record_.sourcePixels = sourceBuffer_.empty() ? nullptr : sourceBuffer_.data();
+    record_.sourceRowStride = RegionRowBytes(sourceSpec);
+    record_.destPixels = destBuffer_.empty() ? nullptr : destBuffer_.data();
+    record_.destRowStride = RegionRowBytes(destSpec);
+    if (record_.hasMask) {
+        record_.maskPixels = maskBuffer_.empty() ? nullptr : maskBuffer_.data();
+        record_.maskRowStride = RegionRowBytes(maskSpec);
+    }
+    destPending_ = !destBuffer_.empty();
+    pendingDestRect_ = record_.destRect;
+    pendingDestFirstPlane_ = record_.destFirstPlane;
+    pendingDestLastPlane_ = record_.destLastPlane;
+    return 0;
+}
+
+void HostSession::CommitPending() {
+    if (!destPending_) {
+        return;
+    }
+    destPending_ = false;
+    const RegionSpec spec{pendingDestRect_, pendingDestFirstPlane_, pendingDestLastPlane_,
+                          paddingZero, fullSampleStep};
+    CommitRegion(destBuffer_, spec, filtered_);
+    // The output follows the filtered image over the committed pixels, through the mask when
+    // the host applies it.
+    for (int32_t y = std::max<int32_t>(0, spec.rect.top);
+         y < std::min<int32_t>(output_.height, spec.rect.bottom); ++y) {
+        for (int32_t x = std::max<int32_t>(0, spec.rect.left);
+             x < std::min<int32_t>(output_.width, spec.rect.right); ++x) {
+            const uint8_t m = blendOutput_ ? mask_.At(x, y, 0) : uint8_t(255);
+            for (int32_t plane = spec.firstPlane; plane <= spec.lastPlane; ++plane) {
+                output_.At(x, y, plane) =
+                    blendOutput_ ? BlendThroughMask(source_.At(x, y, plane),
+                                                    filtered_.At(x, y, plane), m)
+                                 : filtered_.At(x, y, plane);
+            }
+        }
+    }
+}
+
+void HostSession::Progress(int32_t done, int32_t total) {
+    progressCalls_.push_back(ProgressCall{done, total});
+}
+
+void HostSession::SetProperty(const PropertyCall& call) { propertyCalls_.push_back(call); }
+
+void HostSession::Display(const DisplayCall& call) { displayCalls_.push_back(call); }
+
+} // namespace veltane::host

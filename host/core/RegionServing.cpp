@@ -1,0 +1,132 @@
+#include "host/core/RegionServing.h"
+
+#include <algorithm>
+#include <new>
+
+#include "host/core/HostResultCodes.h"
+
+namespace veltane::host {
+
+namespace {
+
+// Beyond this a delivery is refused as out of memory instead of being attempted.
+constexpr int64_t maximumDeliveryBytes = int64_t(1) << 30;
+
+int64_t FloorDivide(int64_t value, int64_t divisor) {
+    int64_t quotient = value / divisor;
+    if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) {
+        --quotient;
+    }
+    return quotient;
+}
+
+// The image coordinate of delivered index `index` counted from `origin` (in delivered units).
+int64_t ImageCoordinate(int32_t origin, int32_t index, int32_t sampleStep) {
+    return FloorDivide((int64_t(origin) + index) * sampleStep, 65536);
+}
+
+} // namespace
+
+bool IsEmpty(const HostRect& rect) { return rect.bottom == rect.top || rect.right == rect.left; }
+
+int32_t RegionRowBytes(const RegionSpec& spec) {
+    if (IsEmpty(spec.rect)) {
+        return 0;
+    }
+    return (int32_t(spec.rect.right) - spec.rect.left) *
+           (int32_t(spec.lastPlane) - spec.firstPlane + 1);
+}
+
+int16_t ServeRegion(const Image8& image, const RegionSpec& spec, std::vector<uint8_t>& buffer) {
+    buffer.clear();
+    const HostRect& rect = spec.rect;
+    if (rect.bottom < rect.top || rect.right < rect.left) {
+        return hostBadRequestError;
+    }
+    if (IsEmpty(rect)) {
+        return 0;
+    }
+    if (spec.firstPlane < 0 || spec.lastPlane < spec.firstPlane ||
+        spec.lastPlane >= image.planes || spec.sampleStep <= 0) {
+        return hostBadRequestError;
+    }
+    const int32_t width = int32_t(rect.right) - rect.left;
+    const int32_t height = int32_t(rect.bottom) - rect.top;
+    const int32_t planes = int32_t(spec.lastPlane) - spec.firstPlane + 1;
+
+    // Which image columns and rows the delivered pixels stand for, and whether any lies outside.
+    std::vector<int64_t> columns(static_cast<size_t>(width));
+    std::vector<int64_t> rows(static_cast<size_t>(height));
+    bool outside = false;
+    for (int32_t j = 0; j < width; ++j) {
+        columns[size_t(j)] = ImageCoordinate(rect.left, j, spec.sampleStep);
+        outside = outside || columns[size_t(j)] < 0 || columns[size_t(j)] >= image.width;
+    }
+    for (int32_t k = 0; k < height; ++k) {
+        rows[size_t(k)] = ImageCoordinate(rect.top, k, spec.sampleStep);
+        outside = outside || rows[size_t(k)] < 0 || rows[size_t(k)] >= image.height;
+    }
+    const bool replicate = spec.padding == paddingEdgeReplicate;
+    const bool fill = spec.padding == paddingZero || (spec.padding >= 0 && spec.padding <= 255);
+    if (outside && (!(replicate || fill) || (replicate && (image.width == 0 || image.height == 0)))) {
+        return hostBadRequestError;
+    }
+    const uint8_t fillByte = spec.padding >= 0 ? uint8_t(spec.padding) : uint8_t(0);
+
+    const int64_t bytes = int64_t(width) * height * planes;
+    if (bytes > maximumDeliveryBytes) {
+        return hostOutOfMemoryError;
+    }
+    try {
+        buffer.assign(size_t(bytes), fillByte);
+    } catch (const std::bad_alloc&) {
+        buffer.clear();
+        return hostOutOfMemoryError;
+    }
+
+    uint8_t* out = buffer.data();
+    for (int32_t k = 0; k < height; ++k) {
+        int64_t y = rows[size_t(k)];
+        const bool rowInside = y >= 0 && y < image.height;
+        if (!rowInside && !replicate) {
+            out += size_t(width) * size_t(planes);
+            continue;
+        }
+        y = std::clamp<int64_t>(y, 0, image.height - 1);
+        for (int32_t j = 0; j < width; ++j, out += planes) {
+            int64_t x = columns[size_t(j)];
+            if ((x < 0 || x >= image.width) && !replicate) {
+                continue;
+            }
+            x = std::clamp<int64_t>(x, 0, image.width - 1);
+            const uint8_t* pixel = image.Pixel(int32_t(x), int32_t(y)) + spec.firstPlane;
+            std::copy(pixel, pixel + planes, out);
+        }
+    }
+    return 0;
+}
+
+void CommitRegion(const std::vector<uint8_t>& buffer, const RegionSpec& spec, Image8& image) {
+    if (IsEmpty(spec.rect)) {
+        return;
+    }
+    const int32_t width = int32_t(spec.rect.right) - spec.rect.left;
+    const int32_t height = int32_t(spec.rect.bottom) - spec.rect.top;
+    const int32_t planes = int32_t(spec.lastPlane) - spec.firstPlane + 1;
+    if (buffer.size() < size_t(width) * size_t(height) * size_t(planes)) {
+        return;
+    }
+    for (int32_t k = 0; k < height; ++k) {
+        const int32_t y = spec.rect.top + k;
+        for (int32_t j = 0; j < width; ++j) {
+            const int32_t x = spec.rect.left + j;
+            if (!image.Contains(x, y)) {
+                continue;
+            }
+            const uint8_t* from = buffer.data() + (size_t(k) * width + j) * planes;
+            std::copy(from, from + planes, image.Pixel(x, y) + spec.firstPlane);
+        }
+    }
+}
+
+} // namespace veltane::host

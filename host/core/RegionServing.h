@@ -1,0 +1,45 @@
+// Serving a requested rectangle of an image as a tightly packed buffer, and writing a delivered
+// destination buffer back. Pure functions of the images, used by HostSession.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "entry/HostRecord.h"
+#include "host/core/HostImage.h"
+
+namespace veltane::host {
+
+// Padding codes: how pixels outside the image are delivered.
+constexpr int16_t paddingZero = -1;          // outside pixels are delivered as 0
+constexpr int16_t paddingEdgeReplicate = -2; // outside pixels repeat the nearest edge pixel
+// 0 to 255: outside pixels are delivered as that byte. Any other code makes a request that
+// reaches outside the image a bad request.
+
+struct RegionSpec {
+    HostRect rect{};
+    int16_t firstPlane = 0;
+    int16_t lastPlane = 0;
+    int16_t padding = paddingZero;
+    int32_t sampleStep = 65536; // 16.16: image pixels per delivered pixel
+};
+
+// Delivered pixel (row k, column j) is image pixel (floor((left + j) * step),
+// floor((top + k) * step)) with step = sampleStep / 65536; so for an integer step R the
+// rectangle counts in units of R image pixels and each delivered pixel is the top-left pixel of
+// its R x R block. Rows are (right - left) * planes bytes, no gaps.
+//
+// An empty rectangle (bottom == top or right == left) delivers an empty buffer. Returns 0, or
+// hostBadRequestError for a reversed rectangle, planes outside the image, a sample step of 0 or
+// less, or pixels outside the image with a padding code that has no fill; hostOutOfMemoryError
+// when the buffer cannot be had.
+int16_t ServeRegion(const Image8& image, const RegionSpec& spec, std::vector<uint8_t>& buffer);
+
+bool IsEmpty(const HostRect& rect);
+int32_t RegionRowBytes(const RegionSpec& spec);
+
+// Writes the planes of a delivered buffer (sample step 1) back into the image; pixels outside
+// the image are dropped.
+void CommitRegion(const std::vector<uint8_t>& buffer, const RegionSpec& spec, Image8& image);
+
+} // namespace veltane::host

@@ -1,0 +1,29 @@
+// Small services: the advance-state check, rectangles and ticks.
+#include <windows.h>
+
+#include "entry/UtilityLibrary.h"
+
+extern "C" {
+
+// Our library shows no warning box (there is no user to see it in a batch run); it only answers.
+int32_t HOST_CALL WarnHostAdvanceStateAvailable(AdvanceStateProc advanceState) {
+    return advanceState != nullptr ? 1 : 0;
+}
+
+void HOST_CALL PISetRect(HostRect* rect, int16_t top, int16_t left, int16_t bottom,
+                         int16_t right) {
+    if (rect == nullptr) {
+        return;
+    }
+    rect->top = top;
+    rect->left = left;
+    rect->bottom = bottom;
+    rect->right = right;
+}
+
+// 60 ticks per second. The 64-bit millisecond count keeps the ticks rising when the 32-bit one
+// wraps after 49.7 days; the 32-bit tick value itself wraps only after 414 days.
+int32_t HOST_CALL TickCount() {
+    return static_cast<int32_t>(static_cast<uint32_t>(GetTickCount64() * 60u / 1000u));
+}
+}

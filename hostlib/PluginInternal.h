@@ -1,0 +1,5 @@
+// Shared inside PLUGIN.dll only: the reset hooks of each service's test state.
+#pragma once
+
+void ResetMemoryTestState();
+void ResetDialogLayerTestState();

@@ -1,0 +1,7 @@
+#include "hostlib/PluginInternal.h"
+#include "hostlib/PluginTestControl.h"
+
+extern "C" void HOST_CALL PluginTestReset() {
+    ResetMemoryTestState();
+    ResetDialogLayerTestState();
+}

@@ -1,0 +1,188 @@
+// UtilReadDescriptors and UtilWriteDescriptors over fake host tables that log every call.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "entry/UtilityLibrary.h"
+
+namespace {
+
+struct FakeHost {
+    std::vector<std::string> calls;
+    int descriptorObject = 0;
+    int readerObject = 0;
+    int writerObject = 0;
+    int writtenObject = 0;
+    HostDescriptorToken openResult = nullptr;
+    int16_t closeResult = 0;
+    int16_t callbackError = 0;
+    HostDescriptorToken tokenSeenByCallback = nullptr;
+    HostDescriptorParams* paramsSeenByCallback = nullptr;
+    FilterGlobals* globalsSeenByCallback = nullptr;
+};
+
+FakeHost* fake = nullptr;
+
+HostDescriptorToken HOST_CALL FakeOpenReader(HostDescriptor descriptor, const uint32_t*) {
+    fake->calls.push_back(descriptor == &fake->descriptorObject ? "openReader(descriptor)"
+                                                                : "openReader(other)");
+    return fake->openResult;
+}
+
+int16_t HOST_CALL FakeCloseReader(HostDescriptorToken token) {
+    fake->calls.push_back(token == &fake->readerObject ? "closeReader(token)" : "closeReader(?)");
+    return fake->closeResult;
+}
+
+HostDescriptorToken HOST_CALL FakeOpenWriter() {
+    fake->calls.push_back("openWriter");
+    return fake->openResult;
+}
+
+int16_t HOST_CALL FakeCloseWriter(HostDescriptorToken token, HostDescriptor* descriptor) {
+    fake->calls.push_back(token == &fake->writerObject ? "closeWriter(token)" : "closeWriter(?)");
+    *descriptor = &fake->writtenObject;
+    return fake->closeResult;
+}
+
+uint8_t HOST_CALL FakeCallback(FilterGlobals* globals, HostDescriptorParams* params,
+                               HostDescriptorToken* token, int16_t* error) {
+    fake->calls.push_back("callback");
+    fake->globalsSeenByCallback = globals;
+    fake->paramsSeenByCallback = params;
+    fake->tokenSeenByCallback = *token;
+    *error = fake->callbackError;
+    return *error == 0;
+}
+
+class DescriptorUtilities : public testing::Test {
+protected:
+    void SetUp() override {
+        fake = &host;
+        readProcs.openReader = &FakeOpenReader;
+        readProcs.closeReader = &FakeCloseReader;
+        writeProcs.openWriter = &FakeOpenWriter;
+        writeProcs.closeWriter = &FakeCloseWriter;
+        params.readProcs = &readProcs;
+        params.writeProcs = &writeProcs;
+        params.descriptor = &host.descriptorObject;
+    }
+    void TearDown() override { fake = nullptr; }
+
+    int16_t Read() {
+        int16_t result = 12345;
+        UtilReadDescriptors(globals(), &params, &support, &FakeCallback, &result);
+        return result;
+    }
+    int16_t Write() {
+        int16_t result = 12345;
+        UtilWriteDescriptors(globals(), &params, &support, &FakeCallback, &result);
+        return result;
+    }
+    FilterGlobals* globals() { return reinterpret_cast<FilterGlobals*>(&globalsObject); }
+
+    FakeHost host;
+    HostReadDescriptorProcs readProcs{};
+    HostWriteDescriptorProcs writeProcs{};
+    HostDescriptorParams params{};
+    int support = 0;
+    int globalsObject = 0;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(DescriptorUtilities, ReadingOpensCallsBackAndCloses) {
+    host.openResult = &host.readerObject;
+    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(host.calls, (Calls{"openReader(descriptor)", "callback", "closeReader(token)"}));
+    EXPECT_EQ(host.tokenSeenByCallback, &host.readerObject);
+    EXPECT_EQ(host.paramsSeenByCallback, &params);
+    EXPECT_EQ(host.globalsSeenByCallback, globals());
+    EXPECT_EQ(params.descriptor, &host.descriptorObject); // the host's descriptor stays
+}
+
+struct ResultCase {
+    int16_t callbackError;
+    int16_t closeError;
+    int16_t expected;
+};
+
+class ReadResults : public DescriptorUtilities, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ReadResults, ACloseErrorCountsOnlyWhenTheCallbackLeftNone) {
+    host.openResult = &host.readerObject;
+    host.callbackError = GetParam().callbackError;
+    host.closeResult = GetParam().closeError;
+    EXPECT_EQ(Read(), GetParam().expected);
+    EXPECT_EQ(host.calls.back(), "closeReader(token)"); // closed on every path
+}
+
+class WriteResults : public DescriptorUtilities, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(WriteResults, ACloseErrorCountsOnlyWhenTheCallbackLeftNone) {
+    host.openResult = &host.writerObject;
+    host.callbackError = GetParam().callbackError;
+    host.closeResult = GetParam().closeError;
+    EXPECT_EQ(Write(), GetParam().expected);
+    EXPECT_EQ(host.calls, (Calls{"openWriter", "callback", "closeWriter(token)"}));
+    EXPECT_EQ(params.descriptor, &host.writtenObject);
+}
+
+const auto resultCases = testing::Values(ResultCase{0, 0, 0}, ResultCase{-1703, 0, -1703},
+                                         ResultCase{0, -50, -50}, ResultCase{-1703, -50, -1703});
+INSTANTIATE_TEST_SUITE_P(Results, ReadResults, resultCases);
+INSTANTIATE_TEST_SUITE_P(Results, WriteResults, resultCases);
+
+TEST_F(DescriptorUtilities, ReadingWithNothingToReadCallsNothingAndLeavesZero) {
+    host.openResult = &host.readerObject;
+    int16_t result = 7;
+    UtilReadDescriptors(globals(), nullptr, &support, &FakeCallback, &result);
+    EXPECT_EQ(result, 0);
+
+    params.descriptor = nullptr;
+    EXPECT_EQ(Read(), 0);
+    params.descriptor = &host.descriptorObject;
+
+    params.readProcs = nullptr;
+    EXPECT_EQ(Read(), 0);
+    params.readProcs = &readProcs;
+
+    UtilReadDescriptors(globals(), &params, &support, nullptr, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(host.calls.empty());
+
+    // A host that hands out no reader token: nothing to read, nothing to close.
+    host.openResult = nullptr;
+    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(host.calls, (Calls{"openReader(descriptor)"}));
+}
+
+TEST_F(DescriptorUtilities, WritingWithoutTablesCallsNothingAndLeavesZero) {
+    host.openResult = &host.writerObject;
+    int16_t result = 7;
+    UtilWriteDescriptors(globals(), nullptr, &support, &FakeCallback, &result);
+    EXPECT_EQ(result, 0);
+    params.writeProcs = nullptr;
+    EXPECT_EQ(Write(), 0);
+    EXPECT_EQ(params.descriptor, &host.descriptorObject);
+    params.writeProcs = &writeProcs;
+    writeProcs.closeWriter = nullptr;
+    EXPECT_EQ(Write(), 0);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(DescriptorUtilities, WritingNeedsNoDescriptorToStartFrom) {
+    host.openResult = &host.writerObject;
+    params.descriptor = nullptr;
+    EXPECT_EQ(Write(), 0);
+    EXPECT_EQ(params.descriptor, &host.writtenObject);
+}
+
+TEST_F(DescriptorUtilities, ANullResultAddressIsTolerated) {
+    host.openResult = &host.readerObject;
+    UtilReadDescriptors(globals(), &params, &support, &FakeCallback, nullptr);
+    EXPECT_EQ(host.calls.size(), 3u);
+}
+
+} // namespace
