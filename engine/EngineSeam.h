@@ -1,0 +1,68 @@
+// What the smoothing engine needs from the world outside it: the part of the host record it reads
+// and writes, the working parameters, and the host's callbacks. The portable engine sees only this
+// record; the module fills it from the host record, tests and benchmarks fill it themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The rectangle rows of one band request, already offset by the top of the filter area and cut to
+// 16 bits as the host record holds them.
+struct BandRequest {
+    int16_t sourceTop;
+    int16_t sourceBottom;
+    int16_t destTop;
+    int16_t destBottom;
+};
+
+// The buffers the host delivered for the last request.
+struct BandDelivery {
+    uint8_t* sourcePixels;
+    int32_t sourceRowStride;
+    uint8_t* destPixels;
+    int32_t destRowStride;
+};
+
+struct EngineSeam {
+    // Plane range of the destination; both buffers carry this many bytes per pixel.
+    int16_t destFirstPlane;
+    int16_t destLastPlane;
+    // Bytes set aside for the engine; the driver takes half of it.
+    int32_t bufferBudget;
+    // Top row of the filter area in image coordinates.
+    int16_t filterTop;
+
+    // The whole region, delivered up front (preview runs only).
+    uint8_t* sourcePixels;
+    int32_t sourceRowStride;
+    uint8_t* destPixels;
+    int32_t destRowStride;
+
+    // Working parameters.
+    float radius;
+    float threshold;
+    int16_t quality; // SmoothQuality: sweeps per pass
+    int16_t mode;    // SmoothMode
+    bool inDialog;
+
+    // Result of the last RunWholeImage.
+    int16_t result;
+
+    // Passed back to every callback.
+    void* context;
+    // Host runs: asks for the band's rectangles (advance-state) and reports what was delivered.
+    // A non-zero code is the host's error.
+    int16_t (*requestBand)(void* context, const BandRequest* request, BandDelivery* delivery);
+    // Host runs: band `done` of `total` finished.
+    void (*reportProgress)(void* context, int32_t done, int32_t total);
+    // Preview runs: the tick counter and the busy line. Either may be null.
+    int32_t (*tickCount)(void* context);
+    void (*toggleBusyLine)(void* context);
+    // Working memory; null means malloc and free.
+    void* (*allocate)(void* context, size_t bytes);
+    void (*release)(void* context, void* block);
+};
+
+// Working memory through the seam's allocator.
+void* EngineAllocate(const EngineSeam* seam, size_t bytes);
+void EngineRelease(const EngineSeam* seam, void* block);

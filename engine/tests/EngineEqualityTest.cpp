@@ -1,0 +1,136 @@
+// The engine against the plain reference: same bytes, same requests, same progress, same result,
+// over random images, parameters, modes, plane counts and band layouts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "engine/tests/EngineTestSupport.h"
+
+namespace {
+
+float RandomParameter(std::mt19937& random) {
+    // Mostly the dialog's steps of 0.1, sometimes any float of the range, sometimes the ends.
+    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+    case 0:
+        return 0.1f;
+    case 1:
+        return 100.0f;
+    case 2:
+        return std::uniform_real_distribution<float>(0.1f, 100.0f)(random);
+    case 3:
+    case 4:
+        return static_cast<float>(std::uniform_int_distribution<int>(1, 1000)(random)) / 10.0f;
+    default:
+        return static_cast<float>(std::uniform_int_distribution<int>(1, 150)(random)) / 10.0f;
+    }
+}
+
+void ExpectSameRun(const RunRecord& fast, const RunRecord& plain, const std::string& what) {
+    ASSERT_EQ(fast.result, plain.result) << what;
+    ASSERT_EQ(fast.output.pixels.size(), plain.output.pixels.size()) << what;
+    const auto mismatch = std::mismatch(fast.output.pixels.begin(), fast.output.pixels.end(),
+                                        plain.output.pixels.begin());
+    ASSERT_TRUE(mismatch.first == fast.output.pixels.end())
+        << what << ": first different byte at offset "
+        << (mismatch.first - fast.output.pixels.begin()) << ", " << int(*mismatch.first)
+        << " instead of " << int(*mismatch.second);
+    ASSERT_EQ(fast.requests.size(), plain.requests.size()) << what;
+    for (size_t i = 0; i < fast.requests.size(); ++i) {
+        EXPECT_EQ(fast.requests[i].sourceTop, plain.requests[i].sourceTop) << what;
+        EXPECT_EQ(fast.requests[i].sourceBottom, plain.requests[i].sourceBottom) << what;
+        EXPECT_EQ(fast.requests[i].destTop, plain.requests[i].destTop) << what;
+        EXPECT_EQ(fast.requests[i].destBottom, plain.requests[i].destBottom) << what;
+    }
+    EXPECT_EQ(fast.progress, plain.progress) << what;
+    EXPECT_EQ(fast.leaked, 0) << what;
+    EXPECT_EQ(plain.leaked, 0) << what;
+}
+
+struct RandomCase {
+    TestImage image;
+    RunSetup setup;
+    std::string description;
+};
+
+RandomCase MakeRandomCase(std::mt19937& random, int32_t maxSide) {
+    RandomCase c;
+    const int32_t height = std::uniform_int_distribution<int32_t>(1, maxSide)(random);
+    const int32_t width = std::uniform_int_distribution<int32_t>(1, maxSide)(random);
+    const int32_t planes = std::uniform_int_distribution<int32_t>(1, 5)(random);
+    c.image = MakeRandomImage(random, height, width, planes);
+    c.setup.radius = RandomParameter(random);
+    c.setup.threshold = RandomParameter(random);
+    const int16_t qualities[] = {5, 15, 40, 1, 2, 0};
+    c.setup.quality = qualities[std::uniform_int_distribution<int>(0, 8)(random) % 6];
+    c.setup.mode = static_cast<int16_t>(std::uniform_int_distribution<int>(0, 2)(random));
+    c.setup.inDialog = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+    c.setup.filterTop = static_cast<int16_t>(std::uniform_int_distribution<int>(0, 300)(random));
+    // Often a budget so tight that the area takes many bands of a few rows.
+    const int32_t g = std::uniform_int_distribution<int32_t>(2, 24)(random);
+    c.setup.bufferBudget = std::uniform_int_distribution<int>(0, 2)(random) == 0
+                               ? 8000000
+                               : BudgetForBandHeight(g, width, planes, c.setup.radius);
+    c.description =
+        "h=" + std::to_string(height) + " w=" + std::to_string(width) +
+        " planes=" + std::to_string(planes) + " radius=" + std::to_string(c.setup.radius) +
+        " threshold=" + std::to_string(c.setup.threshold) +
+        " quality=" + std::to_string(c.setup.quality) + " mode=" + std::to_string(c.setup.mode) +
+        " preview=" + std::to_string(c.setup.inDialog) +
+        " budget=" + std::to_string(c.setup.bufferBudget);
+    return c;
+}
+
+TEST(EngineEquality, RandomSmallBlocksMatchTheReference) {
+    std::mt19937 random(20261222);
+    for (int i = 0; i < 1500; ++i) {
+        const RandomCase c = MakeRandomCase(random, 24);
+        ExpectSameRun(RunEngine(true, c.image, c.setup), RunEngine(false, c.image, c.setup),
+                      c.description);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(EngineEquality, RandomWiderBlocksMatchTheReference) {
+    // Rows long enough for full strips, steady diagonals and long settled stretches.
+    std::mt19937 random(7);
+    for (int i = 0; i < 120; ++i) {
+        RandomCase c = MakeRandomCase(random, 90);
+        ExpectSameRun(RunEngine(true, c.image, c.setup), RunEngine(false, c.image, c.setup),
+                      c.description);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(EngineEquality, DefaultsOnANoisyPhotoLikeBlockMatchTheReference) {
+    std::mt19937 random(99);
+    TestImage image = MakeImage(70, 130, 3);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            for (int32_t c = 0; c < 3; ++c) {
+                const int base = (x < 60 ? 40 : 190) + (y > 35 ? 30 : 0) + c * 10;
+                const int noise = std::uniform_int_distribution<int>(-25, 25)(random);
+                image.At(y, x, c) = static_cast<uint8_t>(std::clamp(base + noise, 0, 255));
+            }
+        }
+    }
+    const int16_t modes[] = {0, 1, 2};
+    const int16_t qualities[] = {5, 15, 40};
+    for (int16_t mode : modes) {
+        for (int16_t quality : qualities) {
+            RunSetup setup;
+            setup.quality = quality;
+            setup.mode = mode;
+            setup.bufferBudget = BudgetForBandHeight(9, image.width, 3, setup.radius);
+            ExpectSameRun(RunEngine(true, image, setup), RunEngine(false, image, setup),
+                          "quality " + std::to_string(quality) + " mode " + std::to_string(mode));
+        }
+    }
+}
+
+} // namespace

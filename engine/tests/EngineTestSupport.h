@@ -1,0 +1,102 @@
+// Fixtures shared by the engine tests: test images, a host that serves bands and records what it
+// was asked, and an allocator that counts and can refuse.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/EngineSeam.h"
+
+// Interleaved pixels, rows `stride` bytes apart.
+struct TestImage {
+    int32_t height = 0;
+    int32_t width = 0;
+    int32_t planes = 0;
+    int32_t stride = 0;
+    std::vector<uint8_t> pixels;
+
+    uint8_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * stride; }
+    const uint8_t* Row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * stride; }
+    uint8_t& At(int32_t y, int32_t x, int32_t plane) { return Row(y)[x * planes + plane]; }
+};
+
+TestImage MakeImage(int32_t height, int32_t width, int32_t planes, uint8_t fill = 0);
+
+// Flat patches, steps, ramps and noise of random strength, so that every response regime is hit.
+TestImage MakeRandomImage(std::mt19937& random, int32_t height, int32_t width, int32_t planes);
+
+// Counts allocations and live blocks; the allocation numbered `failAt` (from 1) is refused.
+struct CountingAllocator {
+    int64_t failAt = 0;
+    int64_t calls = 0;
+    int64_t live = 0;
+    std::vector<size_t> sizes;
+};
+
+// Plays the host for band requests: each request gets freshly allocated copies of the requested
+// source rows and a destination buffer of exactly the requested rows (preset to the source), which
+// is committed to the output when the next request comes or the run ends.
+struct TestHost {
+    const TestImage* source = nullptr;
+    TestImage output;
+    int16_t filterTop = 0;
+    int32_t failAtRequest = 0; // 1-based request that answers failCode
+    int16_t failCode = 0;
+    std::vector<BandRequest> requests;
+    std::vector<std::pair<int32_t, int32_t>> progress;
+    std::vector<uint8_t> sourceBand;
+    std::vector<uint8_t> destBand;
+    int32_t destTop = 0;
+    int32_t destRows = 0;
+    // Preview pacing.
+    int32_t ticks = 0;
+    int32_t tickStep = 0;
+    int32_t tickCalls = 0;
+    int32_t busyBlinks = 0;
+    std::vector<int32_t> blinkTicks; // tick count at each blink
+    CountingAllocator allocator;
+
+    void Commit();
+};
+
+// A seam wired to `host`, with the parameters given. For preview runs the whole region is
+// delivered up front from host.source into host.output.
+EngineSeam MakeSeam(TestHost* host, float radius, float threshold, int16_t quality, int16_t mode,
+                    int32_t bufferBudget, bool inDialog);
+
+// The pieces of a run that the two engines must agree on.
+struct RunRecord {
+    int16_t result = 0;
+    TestImage output;
+    std::vector<BandRequest> requests;
+    std::vector<std::pair<int32_t, int32_t>> progress;
+    int64_t allocations = 0;
+    int64_t leaked = 0;
+    int32_t busyBlinks = 0;
+    std::vector<int32_t> blinkTicks;
+    int32_t tickCalls = 0;
+    std::vector<size_t> allocationSizes;
+};
+
+struct RunSetup {
+    float radius = 3.0f;
+    float threshold = 25.0f;
+    int16_t quality = 5;
+    int16_t mode = 0;
+    int32_t bufferBudget = 8000000;
+    bool inDialog = false;
+    int16_t filterTop = 0;
+    int64_t failAllocation = 0;
+    int32_t failAtRequest = 0;
+    int16_t failCode = 0;
+    int32_t tickStep = 0;
+    bool withBusyLine = true;
+};
+
+// Runs the engine (fast or reference) over `image`; the output starts as `outputFill` everywhere.
+RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup,
+                    uint8_t outputFill = 0xA5);
+
+// The buffer budget (as the seam holds it) at which a host run gets band height `g`.
+int32_t BudgetForBandHeight(int32_t g, int32_t width, int32_t planes, float radius);

@@ -1,0 +1,87 @@
+#include "engine/tests/KernelTestSupport.h"
+
+#include "engine/PassSchedule.h"
+#include "engine/RelaxKernel.h"
+#include "engine/reference/ReferenceEngine.h"
+
+const KernelUnderTest kernels[2] = {{"engine", true}, {"reference", false}};
+
+KernelBlock::KernelBlock(int32_t rows, int32_t width)
+    : rows(rows), width(width), input(rows, std::vector<uint8_t>(width)),
+      work(rows, std::vector<int16_t>(width)), activity(rows, std::vector<uint8_t>(width, 7)) {}
+
+void KernelBlock::Fill(const std::function<uint8_t(int32_t y, int32_t x)>& value) {
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            input[y][x] = value(y, x);
+            work[y][x] = static_cast<int16_t>(input[y][x] * 32);
+        }
+    }
+}
+
+namespace {
+
+struct Pointers {
+    std::vector<const uint8_t*> input;
+    std::vector<int16_t*> work;
+    std::vector<uint8_t*> activity;
+};
+
+Pointers PointersOf(KernelBlock& block) {
+    Pointers p;
+    for (int32_t y = 0; y < block.rows; ++y) {
+        p.input.push_back(block.input[y].data());
+        p.work.push_back(block.work[y].data());
+        p.activity.push_back(block.activity[y].data());
+    }
+    return p;
+}
+
+constexpr int32_t garbage = 0x3C3C3C3C;
+
+} // namespace
+
+void RunRelaxPlane(const KernelUnderTest& kernel, KernelBlock& block,
+                   const std::function<int32_t(int32_t d)>& table, float bw, float threshold,
+                   int32_t quality) {
+    Pointers p = PointersOf(block);
+    if (block.rows >= 2) {
+        p.work[0] = p.work[1];
+        p.work[block.rows - 1] = p.work[block.rows - 2];
+    }
+    const int32_t entries = kernel.fast ? relaxTableEntries : reference::tableEntries;
+    const int32_t centre = kernel.fast ? relaxTableCentre : reference::tableCentre;
+    std::vector<int32_t> storage(entries, garbage);
+    int32_t* t = storage.data() + centre;
+    for (int32_t d = -8191; d <= 8191; ++d) {
+        t[d] = table(d);
+    }
+    if (kernel.fast) {
+        ExtendResponseTable(t);
+        RelaxPlane(p.input.data(), p.work.data(), p.activity.data(), t, block.rows, block.width, bw,
+                   threshold, quality);
+    } else {
+        reference::RelaxPlane(p.input.data(), p.work.data(), p.activity.data(), t, block.rows,
+                              block.width, bw, threshold, quality);
+    }
+}
+
+int32_t RunSchedule(const KernelUnderTest& kernel, KernelBlock& block, float radius,
+                    float threshold, int32_t quality, std::vector<int16_t*>* pointersAfter) {
+    Pointers p = PointersOf(block);
+    std::vector<int32_t> storage(kernel.fast ? relaxTableEntries : reference::tableEntries);
+    int32_t passes;
+    if (kernel.fast) {
+        passes = RunPassSchedule(p.input.data(), p.work.data(), p.activity.data(),
+                                 storage.data() + relaxTableCentre, block.rows, block.width, radius,
+                                 threshold, quality);
+    } else {
+        passes = reference::RunPassSchedule(p.input.data(), p.work.data(), p.activity.data(),
+                                            storage.data() + reference::tableCentre, block.rows,
+                                            block.width, radius, threshold, quality);
+    }
+    if (pointersAfter != nullptr) {
+        *pointersAfter = p.work;
+    }
+    return passes;
+}

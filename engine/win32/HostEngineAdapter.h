@@ -1,0 +1,10 @@
+// The engine's entry for the module: runs the banded driver over the host record of the call.
+#pragma once
+
+#include <cstdint>
+
+struct FilterGlobals;
+
+// Smooths the filter area (height rows, width columns) with the working parameters of `globals`
+// and leaves the status in its result.
+void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width);
