@@ -1,0 +1,92 @@
+"""Sources that cannot describe their resource are refused instead of producing wrong bytes."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+import aete  # noqa: E402
+import manifest  # noqa: E402
+import pipl  # noqa: E402
+import pixelart  # noqa: E402
+from binary import SourceError  # noqa: E402
+
+_ART_HEAD = "size 2 2\nbits 1\ncolour # 000000\ncolour o FFFFFF\ntransparent .\n"
+
+
+def _pipl(data):
+    return {"resourceVersion": 1, "listVersion": 0, "vendor": "KRVN",
+            "properties": [{"key": "name", "data": data}]}
+
+
+def _aete_with_enumeration(code):
+    return {"resourceVersion": 1, "majorVersion": 1, "minorVersion": 0, "language": 0,
+            "script": 0, "suites": [{"name": "s", "code": "TSRY", "events": [],
+                                     "enumerations": [{"code": code, "values": []}]}]}
+
+
+class RefusedSources(unittest.TestCase):
+    def test_property_lists(self):
+        cases = {
+            "code of three characters": [{"code": "KRF"}],
+            "text longer than its length byte": [{"pstring": "x" * 256}],
+            "text outside ASCII": [{"pstring": "Veltane\u2026"}],
+            "zero inside a terminated text": [{"cstring": "ENTRY\0POINT"}],
+            "number over 32 bits": [{"u32": 1 << 32}],
+            "number that is no number": [{"u32": "eight"}],
+            "odd hexadecimal": [{"bytes": "59 C"}],
+            "unknown kind of item": [{"word": 1}],
+            "item with two kinds": [{"u32": 1, "code": "KRFL"}],
+        }
+        for what, data in cases.items():
+            with self.subTest(what), self.assertRaises(SourceError):
+                pipl.build(_pipl(data))
+
+    def test_terminology(self):
+        for what, code in {"short code": "VlQ", "long code": "VlQyy"}.items():
+            with self.subTest(what), self.assertRaises(SourceError):
+                aete.build(_aete_with_enumeration(code))
+
+    def test_pixel_art(self):
+        cases = {
+            "row too short": _ART_HEAD + "art\n#o\no\n",
+            "too few rows": _ART_HEAD + "art\n#o\n",
+            "undefined symbol": _ART_HEAD + "art\n#o\nx.\n",
+            "hot spot outside": _ART_HEAD + "hotspot 2 0\nart\n#o\n.o\n",
+            "more colours than bits allow": _ART_HEAD + "colour x 808080\nart\n#o\n.x\n",
+            "no art": _ART_HEAD,
+            "unknown line": _ART_HEAD + "shade # 1\nart\n#o\n.o\n",
+            "symbol both colour and transparent": _ART_HEAD + "colour . 808080\nart\n##\n##\n",
+        }
+        for what, text in cases.items():
+            with self.subTest(what), self.assertRaises(SourceError):
+                pixelart.parse(text)
+
+    def test_manifests(self):
+        cases = {
+            "other declared encoding": '<?xml version="1.0" encoding="UTF-8"?><a/>',
+            "no declaration": "<a/>",
+            "not well-formed": '<?xml version="1.0" encoding="UCS-2"?><a><b></a>',
+        }
+        for what, text in cases.items():
+            with self.subTest(what), self.assertRaises(SourceError):
+                manifest.build(text)
+
+
+class AcceptedSources(unittest.TestCase):
+    def test_art_rows_are_read_top_first_with_transparency(self):
+        art = pixelart.parse(_ART_HEAD + "hotspot 1 0\nart\n#o\n.o\n\n")
+        self.assertEqual(art.indices, [[0, 1], [0, 1]])
+        self.assertEqual(art.transparent, [[False, False], [True, False]])
+        self.assertEqual(art.hotspot, (1, 0))
+
+    def test_manifest_gets_mark_and_windows_line_ends(self):
+        data = manifest.build('<?xml version="1.0" encoding="UCS-2"?>\n<a/>\n')
+        self.assertEqual(data[:2], b"\xff\xfe")
+        self.assertEqual(data[2:].decode("utf-16-le"),
+                         '<?xml version="1.0" encoding="UCS-2"?>\r\n<a/>\r\n')
+
+
+if __name__ == "__main__":
+    unittest.main()
