@@ -1,0 +1,302 @@
+#include "host/program/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include "host/program/JobError.h"
+#include "host/program/ParameterRanges.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) {
+    throw UsageError(message);
+}
+
+// The whole text as one decimal number; no spaces, signs other than '-', hex or words.
+std::optional<double> ParseDecimal(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.-+eE") != std::string::npos) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int64_t> ParseInteger(const std::string& text) {
+    int64_t value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+enum class OptionId {
+    radius,
+    threshold,
+    quality,
+    mode,
+    rect,
+    mask,
+    memory,
+    record,
+    action,
+    modules,
+    module
+};
+
+const std::map<std::string, OptionId>& SmoothOptionNames() {
+    static const std::map<std::string, OptionId> names = {
+        {"--radius", OptionId::radius},   {"--threshold", OptionId::threshold},
+        {"--quality", OptionId::quality}, {"--mode", OptionId::mode},
+        {"--rect", OptionId::rect},       {"--mask", OptionId::mask},
+        {"--memory", OptionId::memory},   {"--record", OptionId::record},
+        {"--action", OptionId::action},   {"--modules", OptionId::modules},
+        {"--module", OptionId::module},
+    };
+    return names;
+}
+
+bool IsOption(const std::string& argument) {
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+// Splits "--name=value" and "--name value" forms; advances index past what it used.
+struct OptionArgument {
+    std::string name;
+    std::string value;
+};
+
+OptionArgument TakeOption(const std::vector<std::string>& arguments, size_t& index) {
+    const std::string& argument = arguments[index++];
+    const size_t equals = argument.find('=');
+    if (equals != std::string::npos) {
+        return {argument.substr(0, equals), argument.substr(equals + 1)};
+    }
+    if (index >= arguments.size()) {
+        Fail("option " + argument + " needs a value");
+    }
+    return {argument, arguments[index++]};
+}
+
+std::string PathValue(const OptionArgument& option) {
+    if (option.value.empty()) {
+        Fail("option " + option.name + " needs a file name");
+    }
+    return option.value;
+}
+
+template <typename T> void SetOnce(std::optional<T>& slot, T value, const std::string& name) {
+    if (slot) {
+        Fail("option " + name + " is given twice");
+    }
+    slot = std::move(value);
+}
+
+SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
+    SmoothOptions options;
+    std::vector<std::string> positional;
+    size_t index = 1;
+    while (index < arguments.size()) {
+        const std::string& argument = arguments[index];
+        if (argument == "--") {
+            positional.insert(positional.end(), arguments.begin() + index + 1, arguments.end());
+            break;
+        }
+        if (!IsOption(argument)) {
+            positional.push_back(argument);
+            ++index;
+            continue;
+        }
+        const OptionArgument option = TakeOption(arguments, index);
+        const auto known = SmoothOptionNames().find(option.name);
+        if (known == SmoothOptionNames().end()) {
+            Fail("unknown option '" + option.name + "'");
+        }
+        switch (known->second) {
+        case OptionId::radius:
+            SetOnce(options.radius, ParseParameterValue(option.name, option.value), option.name);
+            break;
+        case OptionId::threshold:
+            SetOnce(options.threshold, ParseParameterValue(option.name, option.value), option.name);
+            break;
+        case OptionId::quality:
+            SetOnce(options.quality, ParseQuality(option.value), option.name);
+            break;
+        case OptionId::mode:
+            SetOnce(options.mode, ParseMode(option.value), option.name);
+            break;
+        case OptionId::rect:
+            SetOnce(options.rect, ParseRect(option.value), option.name);
+            break;
+        case OptionId::memory:
+            SetOnce(options.memory, ParseMemory(option.value), option.name);
+            break;
+        case OptionId::mask:
+            SetOnce(options.mask, PathValue(option), option.name);
+            break;
+        case OptionId::record:
+            SetOnce(options.record, PathValue(option), option.name);
+            break;
+        case OptionId::action:
+            SetOnce(options.action, PathValue(option), option.name);
+            break;
+        case OptionId::modules:
+            SetOnce(options.modulesFolder, PathValue(option), option.name);
+            break;
+        case OptionId::module:
+            SetOnce(options.module, PathValue(option), option.name);
+            break;
+        }
+    }
+    if (positional.size() != 2) {
+        Fail(positional.size() < 2 ? "smooth needs an input and an output image"
+                                   : "unexpected argument '" + positional[2] + "'");
+    }
+    options.input = positional[0];
+    options.output = positional[1];
+    if (options.input.empty() || options.output.empty()) {
+        Fail("smooth needs an input and an output image");
+    }
+    return options;
+}
+
+ModulesOptions ParseModules(const std::vector<std::string>& arguments) {
+    ModulesOptions options;
+    size_t index = 1;
+    while (index < arguments.size()) {
+        if (!IsOption(arguments[index])) {
+            Fail("unexpected argument '" + arguments[index] + "'");
+        }
+        const OptionArgument option = TakeOption(arguments, index);
+        if (option.name != "--modules") {
+            Fail("unknown option '" + option.name + "'");
+        }
+        SetOnce(options.modulesFolder, PathValue(option), option.name);
+    }
+    return options;
+}
+
+} // namespace
+
+double ParseParameterValue(const std::string& option, const std::string& text) {
+    const std::optional<double> value = ParseDecimal(text);
+    if (!value) {
+        Fail(option + " needs a number, not '" + text + "'");
+    }
+    if (*value < minimumParameterValue || *value > maximumParameterValue) {
+        Fail(option + " must be between 0.1 and 100.0, not " + text);
+    }
+    return *value;
+}
+
+int16_t ParseQuality(const std::string& text) {
+    if (text == "low") {
+        return 5;
+    }
+    if (text == "medium") {
+        return 15;
+    }
+    if (text == "high") {
+        return 40;
+    }
+    Fail("--quality must be low, medium or high, not '" + text + "'");
+}
+
+int16_t ParseMode(const std::string& text) {
+    if (text == "normal") {
+        return 0;
+    }
+    if (text == "edge-only") {
+        return 1;
+    }
+    if (text == "overlay-edge") {
+        return 2;
+    }
+    Fail("--mode must be normal, edge-only or overlay-edge, not '" + text + "'");
+}
+
+AreaRect ParseRect(const std::string& text) {
+    int32_t sides[4] = {};
+    std::istringstream fields(text);
+    std::string field;
+    int count = 0;
+    while (std::getline(fields, field, ',')) {
+        const std::optional<int64_t> value = ParseInteger(field);
+        if (count == 4 || !value || *value < 0 || *value > 32767) {
+            count = -1;
+            break;
+        }
+        sides[count++] = static_cast<int32_t>(*value);
+    }
+    if (count != 4 || text.empty() || text.back() == ',') {
+        Fail("--rect needs TOP,LEFT,BOTTOM,RIGHT as four whole numbers from 0 to 32767, not '" +
+             text + "'");
+    }
+    const AreaRect rect{sides[0], sides[1], sides[2], sides[3]};
+    if (rect.bottom <= rect.top || rect.right <= rect.left) {
+        Fail("--rect " + text + " is empty: BOTTOM must exceed TOP and RIGHT must exceed LEFT");
+    }
+    return rect;
+}
+
+int32_t ParseMemory(const std::string& text) {
+    static const std::map<char, int64_t> units = {
+        {'K', 1024}, {'M', 1024 * 1024}, {'G', 1024 * 1024 * 1024}};
+    std::string digits = text;
+    int64_t unit = 1;
+    if (!digits.empty() && units.count(digits.back())) {
+        unit = units.at(digits.back());
+        digits.pop_back();
+    }
+    const std::optional<int64_t> value = digits.find_first_not_of("0123456789") == std::string::npos
+                                             ? ParseInteger(digits)
+                                             : std::nullopt;
+    if (!value) {
+        Fail("--memory needs a number of bytes (optionally with K, M or G), not '" + text + "'");
+    }
+    if (*value == 0 || *value > std::numeric_limits<int32_t>::max() / unit) {
+        Fail("--memory must be from 1 byte to 2147483647 bytes, not " + text);
+    }
+    return static_cast<int32_t>(*value * unit);
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    if (arguments.empty() || arguments[0] == "help" || arguments[0] == "--help" ||
+        arguments[0] == "-h") {
+        line.kind = CommandKind::help;
+        return line;
+    }
+    if (arguments[0] == "smooth") {
+        line.kind = CommandKind::smooth;
+        line.smooth = ParseSmooth(arguments);
+        return line;
+    }
+    if (arguments[0] == "modules") {
+        line.kind = CommandKind::modules;
+        line.modules = ParseModules(arguments);
+        return line;
+    }
+    Fail("unknown command '" + arguments[0] + "'");
+}
+
+std::string UsageText() {
+    return "usage: krfhost smooth IN OUT [--radius R] [--threshold T] [--quality low|medium|high]\n"
+           "                      [--mode normal|edge-only|overlay-edge]\n"
+           "                      [--rect TOP,LEFT,BOTTOM,RIGHT] [--mask MASK]\n"
+           "                      [--memory BYTES] [--record ACTION.json] [--action ACTION.json]\n"
+           "                      [--modules FOLDER] [--module FILE]\n"
+           "       krfhost modules [--modules FOLDER]\n"
+           "\n"
+           "Radius and Threshold take 0.1 to 100.0; options left out keep the module's values.\n"
+           "Images: PNG, BMP, TGA, JPEG, PPM and PGM in; PNG, BMP, TGA and JPEG out.\n";
+}

@@ -1,0 +1,60 @@
+// The program's command line: which command, and the options of a smoothing job.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A rectangle of the image: top, left, bottom, right; bottom and right exclusive.
+struct AreaRect {
+    int32_t top = 0;
+    int32_t left = 0;
+    int32_t bottom = 0;
+    int32_t right = 0;
+
+    bool operator==(const AreaRect&) const = default;
+};
+
+// What the user asked for on the command line; everything optional keeps the module's value.
+struct SmoothOptions {
+    std::string input;
+    std::string output;
+    std::optional<double> radius;
+    std::optional<double> threshold;
+    std::optional<int16_t> quality; // sweeps per pass: 5, 15 or 40
+    std::optional<int16_t> mode;    // 0 normal, 1 edge only, 2 overlay edge
+    std::optional<AreaRect> rect;
+    std::optional<std::string> mask;
+    std::optional<int32_t> memory;
+    std::optional<std::string> record;
+    std::optional<std::string> action;
+    std::optional<std::string> modulesFolder;
+    std::optional<std::string> module;
+};
+
+struct ModulesOptions {
+    std::optional<std::string> modulesFolder;
+};
+
+enum class CommandKind { help, smooth, modules };
+
+struct CommandLine {
+    CommandKind kind = CommandKind::help;
+    SmoothOptions smooth;
+    ModulesOptions modules;
+};
+
+// Parses the arguments after the program name (UTF-8). Throws UsageError with a message that
+// names the offending argument.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// Value parsers shared with the tests; each throws UsageError naming the option.
+double ParseParameterValue(const std::string& option, const std::string& text);
+int16_t ParseQuality(const std::string& text);
+int16_t ParseMode(const std::string& text);
+AreaRect ParseRect(const std::string& text);
+int32_t ParseMemory(const std::string& text);
+
+// The usage text printed by the help command and after a usage error.
+std::string UsageText();

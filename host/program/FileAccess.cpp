@@ -1,0 +1,140 @@
+#include "host/program/FileAccess.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <windows.h>
+
+#include "host/program/JobError.h"
+#include "host/program/TextEncoding.h"
+
+namespace {
+
+std::string ErrorText(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+        return "no such file";
+    case ERROR_PATH_NOT_FOUND:
+        return "no such folder";
+    case ERROR_ACCESS_DENIED:
+        return "access denied";
+    case ERROR_SHARING_VIOLATION:
+        return "the file is in use";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return "the disk is full";
+    case ERROR_INVALID_NAME:
+        return "not a valid file name";
+    default:
+        return "Windows error " + std::to_string(error);
+    }
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (Valid()) {
+            CloseHandle(handle_);
+        }
+    }
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+std::filesystem::path TemporaryBeside(const std::filesystem::path& finalPath) {
+    static std::atomic<unsigned> serial{0};
+    std::filesystem::path temporary = finalPath;
+    temporary += L".krfhost-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(serial++) + L".tmp";
+    return temporary;
+}
+
+} // namespace
+
+std::string LastErrorText() {
+    return ErrorText(GetLastError());
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, const std::string& name,
+                                   uint64_t maxBytes) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        throw JobError("cannot read " + name + ": it is a folder");
+    }
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        throw JobError("cannot read " + name + ": " + LastErrorText());
+    }
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.Get(), &size)) {
+        throw JobError("cannot read " + name + ": " + LastErrorText());
+    }
+    if (static_cast<uint64_t>(size.QuadPart) > maxBytes) {
+        throw JobError("cannot read " + name + ": larger than " + std::to_string(maxBytes) +
+                       " bytes");
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 24));
+        if (!ReadFile(file.Get(), bytes.data() + done, want, &got, nullptr)) {
+            throw JobError("cannot read " + name + ": " + LastErrorText());
+        }
+        if (got == 0) {
+            bytes.resize(done);
+            break;
+        }
+        done += got;
+    }
+    return bytes;
+}
+
+PendingFile::PendingFile(std::filesystem::path finalPath, std::string name)
+    : final_(std::move(finalPath)), temporary_(TemporaryBeside(final_)), name_(std::move(name)) {}
+
+PendingFile::~PendingFile() {
+    if (written_ && !committed_) {
+        DeleteFileW(temporary_.c_str());
+    }
+}
+
+void PendingFile::Write(std::span<const uint8_t> bytes) {
+    const DWORD attributes = GetFileAttributesW(final_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        throw JobError("cannot write " + name_ + ": it is a folder");
+    }
+    FileHandle file(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        throw JobError("cannot write " + name_ + ": " + LastErrorText());
+    }
+    written_ = true;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD put = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 24));
+        if (!WriteFile(file.Get(), bytes.data() + done, want, &put, nullptr) || put == 0) {
+            throw JobError("cannot write " + name_ + ": " + LastErrorText());
+        }
+        done += put;
+    }
+}
+
+void PendingFile::Commit() {
+    if (!written_) {
+        throw JobError("cannot write " + name_ + ": nothing was written");
+    }
+    if (!MoveFileExW(temporary_.c_str(), final_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw JobError("cannot write " + name_ + ": " + LastErrorText());
+    }
+    committed_ = true;
+}

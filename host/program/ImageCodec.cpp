@@ -1,0 +1,171 @@
+#include "host/program/ImageCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+
+#include "host/program/JobError.h"
+
+namespace {
+
+std::string LowerExtension(const std::string& fileName) {
+    std::string extension = std::filesystem::path(fileName).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> prefix) {
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+bool LooksLike(std::span<const uint8_t> bytes, ImageFormat format) {
+    switch (format) {
+    case ImageFormat::png:
+        return StartsWith(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+    case ImageFormat::bmp:
+        return StartsWith(bytes, {'B', 'M'});
+    case ImageFormat::jpeg:
+        return StartsWith(bytes, {0xFF, 0xD8, 0xFF});
+    case ImageFormat::pnm:
+        return StartsWith(bytes, {'P', '5'}) || StartsWith(bytes, {'P', '6'});
+    case ImageFormat::tga:
+        // No signature: anything that carries another format's signature is not a TGA file.
+        return !LooksLike(bytes, ImageFormat::png) && !LooksLike(bytes, ImageFormat::bmp) &&
+               !LooksLike(bytes, ImageFormat::jpeg) && !LooksLike(bytes, ImageFormat::pnm);
+    }
+    return false;
+}
+
+struct StbFree {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* const out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* const bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+} // namespace
+
+std::optional<ImageFormat> InputFormatOf(const std::string& fileName) {
+    const std::string extension = LowerExtension(fileName);
+    if (extension == ".ppm" || extension == ".pgm" || extension == ".pnm") {
+        return ImageFormat::pnm;
+    }
+    return OutputFormatOf(fileName);
+}
+
+std::optional<ImageFormat> OutputFormatOf(const std::string& fileName) {
+    const std::string extension = LowerExtension(fileName);
+    if (extension == ".png") {
+        return ImageFormat::png;
+    }
+    if (extension == ".bmp") {
+        return ImageFormat::bmp;
+    }
+    if (extension == ".tga") {
+        return ImageFormat::tga;
+    }
+    if (extension == ".jpg" || extension == ".jpeg") {
+        return ImageFormat::jpeg;
+    }
+    return std::nullopt;
+}
+
+const char* FormatName(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::png:
+        return "PNG";
+    case ImageFormat::bmp:
+        return "BMP";
+    case ImageFormat::tga:
+        return "TGA";
+    case ImageFormat::jpeg:
+        return "JPEG";
+    case ImageFormat::pnm:
+        return "PPM/PGM";
+    }
+    return "?";
+}
+
+Image DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name) {
+    if (bytes.empty()) {
+        throw JobError(name + " is empty");
+    }
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+        throw JobError(name + " is too large to read");
+    }
+    if (!LooksLike(bytes, format)) {
+        throw JobError(name + " is not a " + std::string(FormatName(format)) + " file");
+    }
+    const auto* const data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
+        throw JobError("cannot read " + name + ": " + stbi_failure_reason());
+    }
+    if (width > maximumImageSide || height > maximumImageSide) {
+        throw JobError(name + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels; the host takes images of at most 32767 pixels each way");
+    }
+    if (stbi_is_16_bit_from_memory(data, length)) {
+        throw JobError(name + " has 16-bit samples; the host takes 8-bit images only");
+    }
+    std::unique_ptr<stbi_uc, StbFree> pixels(
+        stbi_load_from_memory(data, length, &width, &height, &channels, 0));
+    if (!pixels) {
+        throw JobError("cannot read " + name + ": " + stbi_failure_reason());
+    }
+    if (channels < 1 || channels > 4 || width < 1 || height < 1) {
+        throw JobError(name + " has a layout the host does not support");
+    }
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = channels;
+    image.pixels.assign(pixels.get(), pixels.get() + image.RowBytes() * height);
+    return image;
+}
+
+std::vector<uint8_t> EncodeImage(const Image& image, ImageFormat format) {
+    std::vector<uint8_t> out;
+    const int width = image.width;
+    const int height = image.height;
+    const int channels = image.channels;
+    const void* const pixels = image.pixels.data();
+    int written = 0;
+    switch (format) {
+    case ImageFormat::png:
+        written = stbi_write_png_to_func(AppendBytes, &out, width, height, channels, pixels,
+                                         static_cast<int>(image.RowBytes()));
+        break;
+    case ImageFormat::bmp:
+        written = stbi_write_bmp_to_func(AppendBytes, &out, width, height, channels, pixels);
+        break;
+    case ImageFormat::tga:
+        written = stbi_write_tga_to_func(AppendBytes, &out, width, height, channels, pixels);
+        break;
+    case ImageFormat::jpeg:
+        written = stbi_write_jpg_to_func(AppendBytes, &out, width, height, channels, pixels, 95);
+        break;
+    case ImageFormat::pnm:
+        break;
+    }
+    if (!written || out.empty()) {
+        throw JobError(std::string("cannot encode the image as ") + FormatName(format));
+    }
+    return out;
+}

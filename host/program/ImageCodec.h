@@ -1,0 +1,28 @@
+// Image files by format: decoding and encoding in memory, the format chosen by the extension.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/program/Image.h"
+
+enum class ImageFormat { png, bmp, tga, jpeg, pnm };
+
+// The format of a file name's extension (any letter case); null when the host cannot
+// read, or write, that kind of file.
+std::optional<ImageFormat> InputFormatOf(const std::string& fileName);
+std::optional<ImageFormat> OutputFormatOf(const std::string& fileName);
+const char* FormatName(ImageFormat format);
+
+// The largest width and height the host record can describe.
+constexpr int32_t maximumImageSide = 32767;
+
+// Decodes an 8-bit image of the given format; `name` appears in the messages. Throws JobError
+// for data of another format, 16-bit samples, images over the size limit and corrupt data.
+Image DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name);
+
+// Encodes the image; JPEG keeps no alpha channel.
+std::vector<uint8_t> EncodeImage(const Image& image, ImageFormat format);

@@ -1,0 +1,29 @@
+#include "host/program/ImageFiles.h"
+
+#include "host/program/FileAccess.h"
+#include "host/program/ImageCodec.h"
+#include "host/program/JobError.h"
+#include "host/program/TextEncoding.h"
+
+Image ReadImageFile(const std::string& fileName) {
+    const std::optional<ImageFormat> format = InputFormatOf(fileName);
+    if (!format) {
+        throw JobError("cannot read " + fileName +
+                       ": not a supported image type (PNG, BMP, TGA, JPEG, PPM or PGM)");
+    }
+    const std::vector<uint8_t> bytes =
+        ReadWholeFile(PathFromUtf8(fileName), fileName, maximumImageFileBytes);
+    return DecodeImage(bytes, *format, fileName);
+}
+
+void RequireWritableFormat(const std::string& fileName) {
+    if (!OutputFormatOf(fileName)) {
+        throw JobError("cannot write " + fileName +
+                       ": not a supported image type (PNG, BMP, TGA or JPEG)");
+    }
+}
+
+std::vector<uint8_t> EncodeForFile(const Image& image, const std::string& fileName) {
+    RequireWritableFormat(fileName);
+    return EncodeImage(image, *OutputFormatOf(fileName));
+}

@@ -1,0 +1,50 @@
+// krfhost: the reference host program. Loads filter modules, lists them, and drives one over an
+// image file as a replayed action.
+#include <iostream>
+#include <new>
+
+#include "host/program/CommandLine.h"
+#include "host/program/JobError.h"
+#include "host/program/ModulesCommand.h"
+#include "host/program/SmoothJob.h"
+#include "host/program/TextEncoding.h"
+
+namespace {
+
+ExitStatus RunCommand(const std::vector<std::string>& arguments) {
+    const CommandLine line = ParseCommandLine(arguments);
+    switch (line.kind) {
+    case CommandKind::help:
+        std::cout << UsageText();
+        break;
+    case CommandKind::smooth:
+        RunSmoothJob(line.smooth, std::cerr);
+        break;
+    case CommandKind::modules:
+        RunModulesCommand(line.modules, std::cout, std::cerr);
+        break;
+    }
+    return ExitStatus::success;
+}
+
+} // namespace
+
+int main() {
+    ExitStatus status = ExitStatus::failed;
+    try {
+        status = RunCommand(ProgramArguments());
+    } catch (const UsageError& error) {
+        std::cerr << "krfhost: " << error.what() << "\n" << UsageText();
+        status = error.Status();
+    } catch (const JobError& error) {
+        std::cerr << "krfhost: " << error.what() << "\n";
+        status = error.Status();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "krfhost: not enough memory\n";
+    } catch (const std::exception& error) {
+        std::cerr << "krfhost: " << error.what() << "\n";
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    return static_cast<int>(status);
+}

@@ -1,0 +1,8 @@
+// Words for the result codes a filter module or the host hands back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// "out of memory (-108)"; unknown codes read "error (-42)".
+std::string DescribeResult(int16_t code);

@@ -1,0 +1,253 @@
+#include "host/program/SmoothJob.h"
+
+#include "host/core/FilterModule.h"
+#include "host/core/HostSession.h"
+#include "host/program/ActionFile.h"
+#include "host/program/FileAccess.h"
+#include "host/program/FilterArea.h"
+#include "host/program/FourCharCodeText.h"
+#include "host/program/ImageCodec.h"
+#include "host/program/ImageFiles.h"
+#include "host/program/ImageMapping.h"
+#include "host/program/JobError.h"
+#include "host/program/MemoryLimit.h"
+#include "host/program/ModuleChoice.h"
+#include "host/program/ProgressBar.h"
+#include "host/program/ResultNames.h"
+#include "host/program/SmoothingTerms.h"
+#include "host/program/TextEncoding.h"
+
+using veltane::host::Descriptor;
+using veltane::host::HostSession;
+using veltane::host::Image8;
+
+namespace {
+
+// Play-info of a replay that shows no dialog.
+constexpr int16_t replayWithoutDialog = 0;
+
+// The progress callback of the record, so the bar moves while the module works; the session
+// still logs every report.
+ProgressBar* activeBar = nullptr;
+
+void HOST_CALL ReportProgress(int32_t done, int32_t total) {
+    if (HostSession* session = HostSession::Current()) {
+        session->Progress(done, total);
+    }
+    if (activeBar != nullptr) {
+        activeBar->Report(done, total);
+    }
+}
+
+class ProgressScope {
+public:
+    explicit ProgressScope(ProgressBar& bar) { activeBar = &bar; }
+    ~ProgressScope() { activeBar = nullptr; }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+};
+
+std::string ModeWords(int16_t mode) {
+    switch (mode) {
+    case imageModeGrey:
+        return "grey images (image mode 1)";
+    case imageModeRgb:
+        return "RGB images (image mode 3)";
+    default:
+        return "image mode " + std::to_string(mode);
+    }
+}
+
+std::string ModeList(const AcceptedModes& modes) {
+    std::string list;
+    for (const int32_t mode : modes.List()) {
+        list += (list.empty() ? "" : ", ") + std::to_string(mode);
+    }
+    return list.empty() ? "none" : list;
+}
+
+const char* StepName(int16_t selector) {
+    switch (selector) {
+    case 1:
+        return "parameters";
+    case 2:
+        return "prepare";
+    case 3:
+        return "start";
+    case 4:
+        return "continue";
+    case 5:
+        return "finish";
+    default:
+        return "module";
+    }
+}
+
+Image8 ColourPlanesAndTransparency(const HostImage& image) {
+    const int32_t planes = image.planeCount + (image.hasTransparency ? 1 : 0);
+    Image8 source(image.width, image.height, planes);
+    const size_t pixelCount = size_t(image.width) * size_t(image.height);
+    for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
+        for (int32_t plane = 0; plane < image.planeCount; ++plane) {
+            source.pixels[pixel * planes + plane] = image.colour[pixel * image.planeCount + plane];
+        }
+        if (image.hasTransparency) {
+            source.pixels[pixel * planes + image.planeCount] = image.alpha[pixel];
+        }
+    }
+    return source;
+}
+
+// The output's colour planes with the input's transparency: a run never changes alpha.
+HostImage WithOutputColour(const HostImage& input, const Image8& output) {
+    HostImage result = input;
+    const size_t pixelCount = size_t(input.width) * size_t(input.height);
+    for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
+        for (int32_t plane = 0; plane < input.planeCount; ++plane) {
+            result.colour[pixel * input.planeCount + plane] =
+                output.pixels[pixel * output.planes + plane];
+        }
+    }
+    return result;
+}
+
+Image8 ReadMask(const std::string& fileName, const HostImage& image) {
+    const Image file = ReadImageFile(fileName);
+    if (file.channels != 1) {
+        throw JobError("the mask " + fileName + " must be a greyscale image without alpha");
+    }
+    if (file.width != image.width || file.height != image.height) {
+        throw JobError("the mask " + fileName + " is " + std::to_string(file.width) + " x " +
+                       std::to_string(file.height) + " pixels; the image is " +
+                       std::to_string(image.width) + " x " + std::to_string(image.height));
+    }
+    Image8 mask(file.width, file.height, 1);
+    mask.pixels = file.pixels;
+    return mask;
+}
+
+RecordedAction ReadAction(const std::string& fileName, const ModuleDescription& module) {
+    const std::vector<uint8_t> bytes =
+        ReadWholeFile(PathFromUtf8(fileName), fileName, maximumActionFileBytes);
+    RecordedAction action = ParseActionJson(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), fileName);
+    if (action.eventClass != module.event->eventClass || action.eventId != module.event->eventId) {
+        throw JobError(fileName + " was recorded for event " +
+                       DescribeFourCharCode(action.eventId) + " of class " +
+                       DescribeFourCharCode(action.eventClass) + ", not for " + module.name);
+    }
+    return action;
+}
+
+veltane::host::LayerPlanes LayerOf(const HostImage& image) {
+    veltane::host::LayerPlanes layer;
+    if (image.hasTransparency) {
+        layer.layerPlaneCount = image.planeCount;
+        layer.transparencyPlaneCount = 1;
+    }
+    return layer;
+}
+
+} // namespace
+
+void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
+    RequireWritableFormat(options.output);
+    const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
+    if ((options.action || options.record) && !module.event) {
+        throw JobError(module.name + " has no scripting event, so it cannot record or replay");
+    }
+
+    const HostImage input = MapToHost(ReadImageFile(options.input));
+    if (!module.modes.Accepts(input.imageMode)) {
+        throw JobError(module.name + " does not accept " + ModeWords(input.imageMode) +
+                       "; it accepts image modes " + ModeList(module.modes));
+    }
+    std::optional<Image8> mask;
+    if (options.mask) {
+        mask = ReadMask(*options.mask, input);
+    }
+    const AreaRect area =
+        ChooseFilterArea(input.width, input.height, options.rect, mask ? &*mask : nullptr);
+    std::optional<RecordedAction> action;
+    if (options.action) {
+        action = ReadAction(*options.action, module);
+    }
+
+    veltane::host::RunSetup setup;
+    setup.source = ColourPlanesAndTransparency(input);
+    setup.planeCount = input.planeCount;
+    setup.imageMode = input.imageMode;
+    setup.filterRect =
+        HostRect{int16_t(area.top), int16_t(area.left), int16_t(area.bottom), int16_t(area.right)};
+    setup.memoryLimit = options.memory.value_or(MachineMemoryLimit());
+    setup.hasMask = mask.has_value();
+    setup.hostAppliesMask = mask.has_value();
+    setup.mask = std::move(mask);
+    setup.sourceLayer = LayerOf(input);
+    setup.destLayer = LayerOf(input);
+
+    veltane::host::FilterModule loaded = [&] {
+        try {
+            return veltane::host::FilterModule::Load(module.file, module.entryName);
+        } catch (const veltane::host::ModuleLoadError& error) {
+            throw JobError(std::string("cannot load the module: ") + error.what());
+        }
+    }();
+    HostSession session(loaded);
+    try {
+        session.Configure(setup);
+    } catch (const std::invalid_argument& error) {
+        throw JobError(error.what());
+    }
+    setup = veltane::host::RunSetup{}; // the session holds its own copies of the images
+    session.Record().progressProc = &ReportProgress;
+    session.SetPlayInfo(replayWithoutDialog);
+    session.SetInputDescriptor(DescriptorForRun(options, action ? &action->descriptor : nullptr));
+    const HostDescriptor handedIn = session.DescriptorParams().descriptor;
+
+    ProgressBar bar(messages);
+    int16_t result = 0;
+    {
+        const ProgressScope scope(bar);
+        result = session.RunReplay();
+    }
+    bar.End();
+    if (result != 0) {
+        const int16_t selector =
+            session.ModuleCalls().empty() ? 0 : session.ModuleCalls().back().selector;
+        throw JobError(std::string("the module's ") + StepName(selector) +
+                       " step failed: " + DescribeResult(result));
+    }
+
+    const Image outputImage = MapFromHost(WithOutputColour(input, session.Output()));
+    if (outputImage.channels % 2 == 0 && OutputFormatOf(options.output) == ImageFormat::jpeg) {
+        messages << "krfhost: note: JPEG keeps no transparency; " << options.output
+                 << " is written without alpha\n";
+    }
+    PendingFile imageFile(PathFromUtf8(options.output), options.output);
+    imageFile.Write(EncodeForFile(outputImage, options.output));
+
+    std::optional<PendingFile> actionFile;
+    if (options.record) {
+        // Finish replaces the descriptor handed in with the one the module wrote.
+        const Descriptor* const written = session.DescriptorParams().descriptor != handedIn
+                                              ? session.CurrentDescriptor()
+                                              : nullptr;
+        if (written == nullptr) {
+            throw JobError(module.name + " recorded no action, so " + *options.record +
+                           " is not written");
+        }
+        RecordedAction recorded;
+        recorded.eventClass = module.event->eventClass;
+        recorded.eventId = module.event->eventId;
+        recorded.playInfo = replayWithoutDialog;
+        recorded.descriptor = *written;
+        const std::string text = FormatActionJson(recorded);
+        actionFile.emplace(PathFromUtf8(*options.record), *options.record);
+        actionFile->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    }
+    imageFile.Commit();
+    if (actionFile) {
+        actionFile->Commit();
+    }
+}

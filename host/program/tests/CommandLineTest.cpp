@@ -1,0 +1,151 @@
+#include "host/program/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include "host/program/JobError.h"
+
+namespace {
+
+std::vector<std::string> Words(std::initializer_list<const char*> words) {
+    return std::vector<std::string>(words.begin(), words.end());
+}
+
+TEST(CommandLine, SmoothTakesEveryOptionInBothSpellings) {
+    const CommandLine line =
+        ParseCommandLine(Words({"smooth",    "in.png",    "out.bmp",
+                                "--radius",  "4.5",       "--threshold=0.1",
+                                "--quality", "high",      "--mode=overlay-edge",
+                                "--rect",    "1,2,30,40", "--mask",
+                                "m.png",     "--memory",  "64M",
+                                "--record",  "r.json",    "--action=a.json",
+                                "--modules", "mods",      "--module",
+                                "x.krf"}));
+    ASSERT_EQ(line.kind, CommandKind::smooth);
+    const SmoothOptions& options = line.smooth;
+    EXPECT_EQ(options.input, "in.png");
+    EXPECT_EQ(options.output, "out.bmp");
+    EXPECT_EQ(options.radius, 4.5);
+    EXPECT_EQ(options.threshold, 0.1);
+    EXPECT_EQ(options.quality, 40);
+    EXPECT_EQ(options.mode, 2);
+    EXPECT_EQ(options.rect, (AreaRect{1, 2, 30, 40}));
+    EXPECT_EQ(options.mask, "m.png");
+    EXPECT_EQ(options.memory, 64 * 1024 * 1024);
+    EXPECT_EQ(options.record, "r.json");
+    EXPECT_EQ(options.action, "a.json");
+    EXPECT_EQ(options.modulesFolder, "mods");
+    EXPECT_EQ(options.module, "x.krf");
+}
+
+TEST(CommandLine, OptionsLeftOutStayUnset) {
+    const CommandLine line = ParseCommandLine(Words({"smooth", "--radius", "3", "a.png", "b.png"}));
+    ASSERT_EQ(line.kind, CommandKind::smooth);
+    EXPECT_EQ(line.smooth.input, "a.png");
+    EXPECT_EQ(line.smooth.output, "b.png");
+    EXPECT_EQ(line.smooth.radius, 3.0);
+    EXPECT_FALSE(line.smooth.threshold || line.smooth.quality || line.smooth.mode ||
+                 line.smooth.rect || line.smooth.mask || line.smooth.memory || line.smooth.record ||
+                 line.smooth.action);
+}
+
+TEST(CommandLine, NamesAndCodesOfQualityAndMode) {
+    const std::pair<const char*, int16_t> qualities[] = {{"low", 5}, {"medium", 15}, {"high", 40}};
+    for (const auto& [name, value] : qualities) {
+        EXPECT_EQ(ParseQuality(name), value) << name;
+    }
+    const std::pair<const char*, int16_t> modes[] = {
+        {"normal", 0}, {"edge-only", 1}, {"overlay-edge", 2}};
+    for (const auto& [name, value] : modes) {
+        EXPECT_EQ(ParseMode(name), value) << name;
+    }
+}
+
+TEST(CommandLine, ParameterValuesAtTheEdgesOfTheRange) {
+    const std::pair<const char*, double> accepted[] = {
+        {"0.1", 0.1}, {"100", 100.0}, {"100.0", 100.0}, {"3", 3.0}, {"1e1", 10.0}, {"25.5", 25.5}};
+    for (const auto& [text, value] : accepted) {
+        EXPECT_EQ(ParseParameterValue("--radius", text), value) << text;
+    }
+}
+
+TEST(CommandLine, MemoryValuesAndUnits) {
+    const std::pair<const char*, int32_t> accepted[] = {
+        {"1", 1},        {"500000", 500000}, {"4K", 4096},
+        {"2M", 2 << 20}, {"1G", 1 << 30},    {"2147483647", 2147483647}};
+    for (const auto& [text, value] : accepted) {
+        EXPECT_EQ(ParseMemory(text), value) << text;
+    }
+}
+
+TEST(CommandLine, ModulesTakesAFolder) {
+    EXPECT_FALSE(ParseCommandLine(Words({"modules"})).modules.modulesFolder);
+    const CommandLine line = ParseCommandLine(Words({"modules", "--modules", "dir"}));
+    EXPECT_EQ(line.kind, CommandKind::modules);
+    EXPECT_EQ(line.modules.modulesFolder, "dir");
+    EXPECT_EQ(ParseCommandLine({}).kind, CommandKind::help);
+    EXPECT_EQ(ParseCommandLine(Words({"--help"})).kind, CommandKind::help);
+}
+
+struct BadLine {
+    std::vector<std::string> words;
+    const char* message; // a part of the message the user must see
+};
+
+TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
+    const BadLine cases[] = {
+        {Words({"smoothe", "a.png", "b.png"}), "unknown command 'smoothe'"},
+        {Words({"smooth", "a.png"}), "needs an input and an output"},
+        {Words({"smooth", "a.png", "b.png", "c.png"}), "unexpected argument 'c.png'"},
+        {Words({"smooth", "a.png", "b.png", "--radios", "3"}), "unknown option '--radios'"},
+        {Words({"smooth", "a.png", "b.png", "-r", "3"}), "unknown option '-r'"},
+        {Words({"smooth", "a.png", "b.png", "--radius"}), "--radius needs a value"},
+        {Words({"smooth", "a.png", "b.png", "--radius", "abc"}), "--radius needs a number"},
+        {Words({"smooth", "a.png", "b.png", "--radius", "3x"}), "--radius needs a number"},
+        {Words({"smooth", "a.png", "b.png", "--radius", " 3"}), "--radius needs a number"},
+        {Words({"smooth", "a.png", "b.png", "--radius", "nan"}), "--radius needs a number"},
+        {Words({"smooth", "a.png", "b.png", "--radius", "inf"}), "--radius needs a number"},
+        {Words({"smooth", "a.png", "b.png", "--radius", "1e999"}), "--radius needs a number"},
+        {Words({"smooth", "a.png", "b.png", "--radius", "0.09"}), "between 0.1 and 100.0"},
+        {Words({"smooth", "a.png", "b.png", "--radius", "-3"}), "between 0.1 and 100.0"},
+        {Words({"smooth", "a.png", "b.png", "--threshold", "100.01"}), "between 0.1 and 100.0"},
+        {Words({"smooth", "a.png", "b.png", "--threshold", "0"}), "between 0.1 and 100.0"},
+        {Words({"smooth", "a.png", "b.png", "--radius", "3", "--radius", "4"}), "given twice"},
+        {Words({"smooth", "a.png", "b.png", "--quality", "best"}), "low, medium or high"},
+        {Words({"smooth", "a.png", "b.png", "--quality", "LOW"}), "low, medium or high"},
+        {Words({"smooth", "a.png", "b.png", "--mode", "edges"}), "normal, edge-only or"},
+        {Words({"smooth", "a.png", "b.png", "--rect", "1,2,3"}), "TOP,LEFT,BOTTOM,RIGHT"},
+        {Words({"smooth", "a.png", "b.png", "--rect", "1,2,3,4,5"}), "TOP,LEFT,BOTTOM,RIGHT"},
+        {Words({"smooth", "a.png", "b.png", "--rect", "1,2,3,"}), "TOP,LEFT,BOTTOM,RIGHT"},
+        {Words({"smooth", "a.png", "b.png", "--rect", "-1,2,3,4"}), "TOP,LEFT,BOTTOM,RIGHT"},
+        {Words({"smooth", "a.png", "b.png", "--rect", "0,0,32768,4"}), "TOP,LEFT,BOTTOM,RIGHT"},
+        {Words({"smooth", "a.png", "b.png", "--rect", "a,b,c,d"}), "TOP,LEFT,BOTTOM,RIGHT"},
+        {Words({"smooth", "a.png", "b.png", "--rect", "5,0,5,4"}), "is empty"},
+        {Words({"smooth", "a.png", "b.png", "--rect", "0,9,5,4"}), "is empty"},
+        {Words({"smooth", "a.png", "b.png", "--memory", "0"}), "from 1 byte"},
+        {Words({"smooth", "a.png", "b.png", "--memory", "2147483648"}), "from 1 byte"},
+        {Words({"smooth", "a.png", "b.png", "--memory", "2G"}), "from 1 byte"},
+        {Words({"smooth", "a.png", "b.png", "--memory", "-5"}), "number of bytes"},
+        {Words({"smooth", "a.png", "b.png", "--memory", "12MB"}), "number of bytes"},
+        {Words({"smooth", "a.png", "b.png", "--memory", "1.5M"}), "number of bytes"},
+        {Words({"smooth", "a.png", "b.png", "--mask="}), "--mask needs a file name"},
+        {Words({"modules", "--modules"}), "--modules needs a value"},
+        {Words({"modules", "extra"}), "unexpected argument 'extra'"},
+        {Words({"modules", "--radius", "3"}), "unknown option '--radius'"},
+    };
+    for (const BadLine& bad : cases) {
+        std::string joined;
+        for (const auto& word : bad.words) {
+            joined += word + " ";
+        }
+        try {
+            ParseCommandLine(bad.words);
+            ADD_FAILURE() << "accepted: " << joined;
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
+                << joined << "-> " << error.what();
+            EXPECT_EQ(error.Status(), ExitStatus::usageError);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#include "host/program/SmoothingTerms.h"
+
+#include <gtest/gtest.h>
+
+using veltane::host::Descriptor;
+
+namespace {
+
+TEST(SmoothingTerms, EachOptionBecomesItsEntry) {
+    SmoothOptions options;
+    options.radius = 4.5;
+    options.threshold = 12.0;
+    options.quality = 15;
+    options.mode = 1;
+    EXPECT_EQ(DescriptorForRun(options, nullptr),
+              Descriptor()
+                  .AddDouble(FourCharCode("Rds "), 4.5)
+                  .AddDouble(FourCharCode("Thsh"), 12.0)
+                  .AddEnum(FourCharCode("VlQy"), FourCharCode("VlQy"), FourCharCode("VQMd"))
+                  .AddEnum(FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMEg")));
+}
+
+TEST(SmoothingTerms, NoOptionsIsAnEmptyDescriptor) {
+    EXPECT_TRUE(DescriptorForRun(SmoothOptions{}, nullptr).entries.empty());
+}
+
+TEST(SmoothingTerms, CodesOfQualityAndMode) {
+    const std::pair<int16_t, const char*> qualities[] = {{5, "VQLw"}, {15, "VQMd"}, {40, "VQHg"}};
+    for (const auto& [value, code] : qualities) {
+        EXPECT_EQ(QualityCode(value), FourCharCode(*reinterpret_cast<const char(*)[5]>(code)));
+    }
+    const std::pair<int16_t, const char*> modes[] = {{0, "VMNr"}, {1, "VMEg"}, {2, "VMOv"}};
+    for (const auto& [value, code] : modes) {
+        EXPECT_EQ(ModeCode(value), FourCharCode(*reinterpret_cast<const char(*)[5]>(code)));
+    }
+}
+
+TEST(SmoothingTerms, OptionsReplaceRecordedEntriesInPlaceAndAddTheRest) {
+    Descriptor recorded;
+    recorded.AddEnum(FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMOv"))
+        .AddDouble(FourCharCode("Rds "), 2.0)
+        .AddBoolean(FourCharCode("Othr"), true);
+    SmoothOptions options;
+    options.radius = 7.0;
+    options.quality = 40;
+    EXPECT_EQ(DescriptorForRun(options, &recorded),
+              Descriptor()
+                  .AddEnum(FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMOv"))
+                  .AddDouble(FourCharCode("Rds "), 7.0)
+                  .AddBoolean(FourCharCode("Othr"), true)
+                  .AddEnum(FourCharCode("VlQy"), FourCharCode("VlQy"), FourCharCode("VQHg")));
+    EXPECT_EQ(DescriptorForRun(SmoothOptions{}, &recorded), recorded);
+}
+
+} // namespace
