@@ -2,6 +2,7 @@
 
 #include "entry/FilterGlobals.h"
 #include "entry/ResultCodes.h"
+#include "entry/RunSteps.h"
 #include "entry/UtilityLibrary.h"
 
 FilterGlobals* currentGlobals = nullptr;
@@ -18,11 +19,21 @@ void* DialogLayerArgument(int16_t selector, void* record) {
 void RunStep(int16_t selector, FilterGlobals* globals) {
     switch (selector) {
     case SelectorAbout:
+        break;
     case SelectorParameters:
+        ParametersStep(globals);
+        break;
     case SelectorPrepare:
+        PrepareStep(globals);
+        break;
     case SelectorStart:
+        StartStep(globals);
+        break;
     case SelectorContinue:
+        ContinueStep(globals);
+        break;
     case SelectorFinish:
+        FinishStep(globals);
         break;
     default:
         globals->result = unknownSelectorError;

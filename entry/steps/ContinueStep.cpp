@@ -1,0 +1,37 @@
+#include "engine/win32/HostEngineAdapter.h"
+#include "entry/FilterGlobals.h"
+#include "entry/HostRecord.h"
+#include "entry/ParamBlock.h"
+#include "entry/RunSteps.h"
+#include "entry/steps/RegionRequests.h"
+
+namespace {
+
+constexpr int32_t unitSampleStep = 65536; // 1.0 in 16.16
+
+} // namespace
+
+void ContinueStep(FilterGlobals* globals) {
+    HostFilterRecord* const record = FilterRecordOf(globals);
+
+    // The parameter dialog runs here when inDialog is set: any end other than OK leaves its code
+    // in result and ends the run with EmptyRegionRequests. The module has no dialog yet, so such
+    // a run filters with the stored parameters.
+
+    globals->inDialog = false;
+    LoadParams(globals);
+
+    RequestFirstRow(record);
+    record->sourceSampleStep = unitSampleStep;
+    record->maskSampleStep = unitSampleStep;
+    if (record->hasMask) {
+        // The run never reads the mask: ask for an empty rectangle of it.
+        record->maskRect = record->sourceRect;
+        record->maskRect.bottom = record->maskRect.top;
+    }
+
+    const HostRect& area = record->filterRect;
+    RunWholeImage(globals, area.bottom - area.top, area.right - area.left);
+
+    EndRegionRequests(record);
+}

@@ -1,0 +1,13 @@
+#include "entry/FilterGlobals.h"
+#include "entry/ResultCodes.h"
+#include "entry/RunSteps.h"
+#include "entry/UtilityLibrary.h"
+#include "scripting/DescriptorWriter.h"
+
+void FinishStep(FilterGlobals* globals) {
+    HostFilterRecord* const record = FilterRecordOf(globals);
+    int16_t writeResult = noError;
+    UtilWriteDescriptors(globals, record->descriptorParams, record->descriptorSupport,
+                         WriteScriptParams, &writeResult);
+    globals->result = writeResult;
+}

@@ -1,0 +1,7 @@
+#include "preview/PreviewState.h"
+
+PreviewState previewState = {
+    .previewEnabled = true,
+    .previewMemoryShort = false,
+    .previewPlanes = 0,
+};
