@@ -1,0 +1,81 @@
+// The real VELDRAN.KRF, loaded from the build's folder and driven through the host core: the
+// entry exists, unknown selectors are refused, and a replay without the dialog runs through
+// with the dialog layer set up and torn down around every call.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/core/FilterModule.h"
+#include "host/core/HostSession.h"
+#include "hostlib/PluginTestControl.h"
+
+namespace veltane::host {
+namespace {
+
+std::filesystem::path ModuleFile() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return std::filesystem::path(self).parent_path() / "VELDRAN.KRF";
+}
+
+class RealModule : public testing::Test {
+protected:
+    void SetUp() override { PluginTestReset(); }
+    void TearDown() override { PluginTestReset(); }
+};
+
+TEST_F(RealModule, LoadsAndFindsItsEntry) {
+    FilterModule module = FilterModule::Load(ModuleFile());
+    EXPECT_TRUE(module.IsLoaded());
+    EXPECT_NE(module.Entry(), nullptr);
+    module.Unload();
+    EXPECT_FALSE(module.IsLoaded());
+}
+
+TEST_F(RealModule, AMissingEntryOrFileIsReportedByName) {
+    EXPECT_THROW(FilterModule::Load(ModuleFile(), "NoSuchEntry"), ModuleLoadError);
+    try {
+        FilterModule::Load(ModuleFile().parent_path() / "missing.krf");
+        FAIL() << "loaded a missing file";
+    } catch (const ModuleLoadError& error) {
+        EXPECT_NE(std::string(error.what()).find("missing.krf"), std::string::npos);
+    }
+}
+
+TEST_F(RealModule, RefusesUnknownSelectors) {
+    FilterModule module = FilterModule::Load(ModuleFile());
+    HostSession session(module);
+    RunSetup setup;
+    setup.source = Image8(8, 6, 3, 128);
+    session.Configure(setup);
+    EXPECT_EQ(session.Call(6), -30100);
+    EXPECT_EQ(session.Call(-1), -30100);
+    EXPECT_NE(session.DataSlot(), 0); // the run record stays in the slot
+}
+
+TEST_F(RealModule, RunsAReplayWithoutTheDialog) {
+    FilterModule module = FilterModule::Load(ModuleFile());
+    HostSession session(module);
+    RunSetup setup;
+    setup.source = Image8(8, 6, 3, 128);
+    setup.memoryLimit = 4 * 1024 * 1024;
+    session.Configure(setup);
+    session.SetPlayInfo(0); // a replay that asks for no dialog
+    session.SetInputDescriptor(Descriptor{});
+
+    EXPECT_EQ(session.RunReplay(), 0);
+    ASSERT_EQ(session.ModuleCalls().size(), 4u);
+    int32_t inits = 0;
+    int32_t deinits = 0;
+    void* hostServices = nullptr;
+    PluginTestDialogLayerCounts(&inits, &deinits, &hostServices);
+    EXPECT_EQ(inits, 4);
+    EXPECT_EQ(deinits, 4);
+    EXPECT_EQ(hostServices, session.HostServices());
+    EXPECT_EQ(session.Source(), Image8(8, 6, 3, 128)); // the source is never touched
+}
+
+} // namespace
+} // namespace veltane::host
