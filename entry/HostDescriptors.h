@@ -20,8 +20,7 @@ using ReadDoubleProc = int16_t(HOST_CALL*)(HostDescriptorToken token, double* va
 using ReadEnumProc = int16_t(HOST_CALL*)(HostDescriptorToken token, uint32_t* code);
 
 using OpenWriterProc = HostDescriptorToken(HOST_CALL*)();
-using CloseWriterProc = int16_t(HOST_CALL*)(HostDescriptorToken token,
-                                            HostDescriptor* descriptor);
+using CloseWriterProc = int16_t(HOST_CALL*)(HostDescriptorToken token, HostDescriptor* descriptor);
 using WriteDoubleProc = int16_t(HOST_CALL*)(HostDescriptorToken token, uint32_t key,
                                             const double* value);
 using WriteEnumProc = int16_t(HOST_CALL*)(HostDescriptorToken token, uint32_t key, uint32_t type,
@@ -76,8 +75,7 @@ static_assert(offsetof(HostDescriptorParams, readProcs) == 16);
 // The module's reader or writer, called back by UtilReadDescriptors / UtilWriteDescriptors
 // with the address of the open token; returns non-zero when the error slot holds 0.
 struct FilterGlobals;
-using DescriptorCallback = uint8_t(HOST_CALL*)(FilterGlobals* globals,
-                                               HostDescriptorParams* params,
+using DescriptorCallback = uint8_t(HOST_CALL*)(FilterGlobals* globals, HostDescriptorParams* params,
                                                HostDescriptorToken* token, int16_t* error);
 
 // Four-character code, first character in the most significant byte.

@@ -19,8 +19,7 @@ void HOST_CALL DeinitializePIExpressDialogs(void* hostServices);
 // The low byte is non-zero when the host can deliver rectangles.
 int32_t HOST_CALL WarnHostAdvanceStateAvailable(AdvanceStateProc advanceState);
 
-void HOST_CALL PISetRect(HostRect* rect, int16_t top, int16_t left, int16_t bottom,
-                         int16_t right);
+void HOST_CALL PISetRect(HostRect* rect, int16_t top, int16_t left, int16_t bottom, int16_t right);
 
 // A rising tick counter (60 per second); compare as signed values.
 int32_t HOST_CALL TickCount();
