@@ -3,3 +3,4 @@
 
 void ResetMemoryTestState();
 void ResetDialogLayerTestState();
+void ResetTickTestState();

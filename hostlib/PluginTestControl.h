@@ -33,7 +33,12 @@ void HOST_CALL PluginTestDialogLayerCounts(int32_t* inits, int32_t* deinits,
 // The hostServices argument of the last tear-down.
 void* HOST_CALL PluginTestLastDeinitHostServices();
 
-// Back to the defaults: no forced failures, counters at zero, fill byte 0, dialog layer result 0.
+// A test clock: TickCount answers `start`, then start + stepPerCall, start + 2 * stepPerCall, ...
+// (wrapping like the real counter) instead of the system's ticks, until PluginTestReset.
+void HOST_CALL PluginTestSetTicks(int32_t start, int32_t stepPerCall);
+
+// Back to the defaults: no forced failures, counters at zero, fill byte 0, dialog layer result 0,
+// system ticks.
 // Live blocks stay alive and counted.
 void HOST_CALL PluginTestReset();
 }

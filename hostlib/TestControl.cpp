@@ -4,4 +4,5 @@
 extern "C" void HOST_CALL PluginTestReset() {
     ResetMemoryTestState();
     ResetDialogLayerTestState();
+    ResetTickTestState();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "host/core/HostResultCodes.h"
 #include "host/core/MaskBlend.h"
@@ -101,7 +102,7 @@ HostSession::~HostSession() {
     dataSlot_ = 0;
 }
 
-void HostSession::Configure(const RunSetup& setup) {
+void HostSession::Configure(RunSetup setup) {
     const Image8& image = setup.source;
     Require(image.width >= 0 && image.height >= 0 && image.width <= largestSide &&
                 image.height <= largestSide,
@@ -127,22 +128,23 @@ void HostSession::Configure(const RunSetup& setup) {
                 "the mask must be one plane of the image's size");
     }
 
-    setup_ = setup;
-    setup_.planeCount = planeCount;
-    setup_.filterRect = filterRect;
-    source_ = image;
     filtered_ = image;
     output_ = image;
+    source_ = std::move(setup.source);
     if (setup.hasMask && setup.mask) {
-        mask_ = *setup.mask;
+        mask_ = std::move(*setup.mask);
     } else if (setup.hasMask) {
-        mask_ = Image8(image.width, image.height, 1, 255);
+        mask_ = Image8(source_.width, source_.height, 1, 255);
     } else {
         mask_ = Image8();
     }
     blendOutput_ = setup.hasMask && setup.hostAppliesMask;
-    setup_.source = Image8(); // the session keeps its own copy in source_
+    // The images live in source_ and mask_; the rest of the setup fills the record.
+    setup_ = std::move(setup);
+    setup_.source = Image8();
     setup_.mask.reset();
+    setup_.planeCount = planeCount;
+    setup_.filterRect = filterRect;
 
     sourceBuffer_.clear();
     destBuffer_.clear();

@@ -111,7 +111,7 @@ public:
     // sets up the source, output and mask images. Throws std::invalid_argument on a setup that
     // no host would hand over (sizes over 32767, a filter rectangle outside the image, a mask of
     // the wrong size, a plane count above the image's planes).
-    void Configure(const RunSetup& setup);
+    void Configure(RunSetup setup); // pass an rvalue to hand the images over without copying
 
     // Calls the entry with the selector (selector 0 gets the about record, every other one the
     // filter record) and returns the module's result. When the call returns, the destination

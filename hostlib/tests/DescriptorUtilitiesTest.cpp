@@ -56,7 +56,7 @@ uint8_t HOST_CALL FakeCallback(FilterGlobals* globals, HostDescriptorParams* par
     return *error == 0;
 }
 
-class DescriptorUtilities : public testing::Test {
+class PluginDescriptorUtilities : public testing::Test {
 protected:
     void SetUp() override {
         fake = &host;
@@ -92,7 +92,7 @@ protected:
 
 using Calls = std::vector<std::string>;
 
-TEST_F(DescriptorUtilities, ReadingOpensCallsBackAndCloses) {
+TEST_F(PluginDescriptorUtilities, ReadingOpensCallsBackAndCloses) {
     host.openResult = &host.readerObject;
     EXPECT_EQ(Read(), 0);
     EXPECT_EQ(host.calls, (Calls{"openReader(descriptor)", "callback", "closeReader(token)"}));
@@ -108,7 +108,7 @@ struct ResultCase {
     int16_t expected;
 };
 
-class ReadResults : public DescriptorUtilities, public testing::WithParamInterface<ResultCase> {};
+class ReadResults : public PluginDescriptorUtilities, public testing::WithParamInterface<ResultCase> {};
 
 TEST_P(ReadResults, ACloseErrorCountsOnlyWhenTheCallbackLeftNone) {
     host.openResult = &host.readerObject;
@@ -118,7 +118,7 @@ TEST_P(ReadResults, ACloseErrorCountsOnlyWhenTheCallbackLeftNone) {
     EXPECT_EQ(host.calls.back(), "closeReader(token)"); // closed on every path
 }
 
-class WriteResults : public DescriptorUtilities, public testing::WithParamInterface<ResultCase> {};
+class WriteResults : public PluginDescriptorUtilities, public testing::WithParamInterface<ResultCase> {};
 
 TEST_P(WriteResults, ACloseErrorCountsOnlyWhenTheCallbackLeftNone) {
     host.openResult = &host.writerObject;
@@ -134,7 +134,7 @@ const auto resultCases = testing::Values(ResultCase{0, 0, 0}, ResultCase{-1703, 
 INSTANTIATE_TEST_SUITE_P(Results, ReadResults, resultCases);
 INSTANTIATE_TEST_SUITE_P(Results, WriteResults, resultCases);
 
-TEST_F(DescriptorUtilities, ReadingWithNothingToReadCallsNothingAndLeavesZero) {
+TEST_F(PluginDescriptorUtilities, ReadingWithNothingToReadCallsNothingAndLeavesZero) {
     host.openResult = &host.readerObject;
     int16_t result = 7;
     UtilReadDescriptors(globals(), nullptr, &support, &FakeCallback, &result);
@@ -158,7 +158,7 @@ TEST_F(DescriptorUtilities, ReadingWithNothingToReadCallsNothingAndLeavesZero) {
     EXPECT_EQ(host.calls, (Calls{"openReader(descriptor)"}));
 }
 
-TEST_F(DescriptorUtilities, WritingWithoutTablesCallsNothingAndLeavesZero) {
+TEST_F(PluginDescriptorUtilities, WritingWithoutTablesCallsNothingAndLeavesZero) {
     host.openResult = &host.writerObject;
     int16_t result = 7;
     UtilWriteDescriptors(globals(), nullptr, &support, &FakeCallback, &result);
@@ -172,14 +172,14 @@ TEST_F(DescriptorUtilities, WritingWithoutTablesCallsNothingAndLeavesZero) {
     EXPECT_TRUE(host.calls.empty());
 }
 
-TEST_F(DescriptorUtilities, WritingNeedsNoDescriptorToStartFrom) {
+TEST_F(PluginDescriptorUtilities, WritingNeedsNoDescriptorToStartFrom) {
     host.openResult = &host.writerObject;
     params.descriptor = nullptr;
     EXPECT_EQ(Write(), 0);
     EXPECT_EQ(params.descriptor, &host.writtenObject);
 }
 
-TEST_F(DescriptorUtilities, ANullResultAddressIsTolerated) {
+TEST_F(PluginDescriptorUtilities, ANullResultAddressIsTolerated) {
     host.openResult = &host.readerObject;
     UtilReadDescriptors(globals(), &params, &support, &FakeCallback, nullptr);
     EXPECT_EQ(host.calls.size(), 3u);

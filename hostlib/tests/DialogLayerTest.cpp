@@ -6,13 +6,13 @@
 
 namespace {
 
-class DialogLayer : public testing::Test {
+class PluginDialogLayer : public testing::Test {
 protected:
     void SetUp() override { PluginTestReset(); }
     void TearDown() override { PluginTestReset(); }
 };
 
-TEST_F(DialogLayer, CountsCallsAndKeepsTheHostServicesArguments) {
+TEST_F(PluginDialogLayer, CountsCallsAndKeepsTheHostServicesArguments) {
     int first = 0;
     int second = 0;
     EXPECT_EQ(InitializePIExpressDialogs(&first), 0);
@@ -29,7 +29,7 @@ TEST_F(DialogLayer, CountsCallsAndKeepsTheHostServicesArguments) {
     EXPECT_EQ(PluginTestLastDeinitHostServices(), &second);
 }
 
-TEST_F(DialogLayer, AnswersWithTheChosenResultUntilReset) {
+TEST_F(PluginDialogLayer, AnswersWithTheChosenResultUntilReset) {
     PluginTestSetDialogLayerResult(-30900);
     EXPECT_EQ(InitializePIExpressDialogs(nullptr), -30900);
     EXPECT_EQ(InitializePIExpressDialogs(nullptr), -30900);

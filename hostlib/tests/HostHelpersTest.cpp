@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "entry/UtilityLibrary.h"
+#include "hostlib/PluginTestControl.h"
 
 namespace {
 
@@ -31,6 +32,19 @@ TEST(Ticks, CountSixtyPerSecondOfTheSystemClock) {
     EXPECT_GE(int64_t(ticks), int64_t(before * 60 / 1000));
     EXPECT_LE(int64_t(ticks), int64_t(after * 60 / 1000));
     EXPECT_GE(TickCount() - ticks, 0); // never falls
+}
+
+TEST(Ticks, TheTestClockAnswersUntilReset) {
+    PluginTestSetTicks(2147483646, 1);
+    EXPECT_EQ(TickCount(), 2147483646);
+    EXPECT_EQ(TickCount(), 2147483647);
+    EXPECT_EQ(TickCount(), -2147483647 - 1); // wraps like the counter does
+    PluginTestSetTicks(-5, 0);
+    EXPECT_EQ(TickCount(), -5);
+    EXPECT_EQ(TickCount(), -5);
+    PluginTestReset();
+    const ULONGLONG now = GetTickCount64();
+    EXPECT_GE(int64_t(TickCount()), int64_t(now * 60 / 1000));
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-class Memory : public testing::Test {
+class PluginMemory : public testing::Test {
 protected:
     void SetUp() override {
         PluginTestReset();
@@ -31,7 +31,7 @@ protected:
     int32_t handlesBefore = 0;
 };
 
-TEST_F(Memory, AHandleLeadsToItsBlockThroughTheMasterPointer) {
+TEST_F(PluginMemory, AHandleLeadsToItsBlockThroughTheMasterPointer) {
     Handle handle = NewHandle(12);
     ASSERT_NE(handle, nullptr);
     ASSERT_NE(*handle, nullptr);
@@ -47,7 +47,7 @@ TEST_F(Memory, AHandleLeadsToItsBlockThroughTheMasterPointer) {
     EXPECT_EQ(PluginTestBadReleases(), 0);
 }
 
-TEST_F(Memory, FixedBlocksComeAndGo) {
+TEST_F(PluginMemory, FixedBlocksComeAndGo) {
     void* first = NewPtr(40);
     void* second = AllocPointer(0); // still a distinct block
     ASSERT_NE(first, nullptr);
@@ -60,14 +60,14 @@ TEST_F(Memory, FixedBlocksComeAndGo) {
     EXPECT_EQ(PluginTestBadReleases(), 0);
 }
 
-TEST_F(Memory, NegativeSizesAreRefused) {
+TEST_F(PluginMemory, NegativeSizesAreRefused) {
     EXPECT_EQ(NewPtr(-1), nullptr);
     EXPECT_EQ(NewHandle(-12), nullptr);
     EXPECT_EQ(AllocPointer(-5), nullptr);
     ExpectLive(0, 0);
 }
 
-TEST_F(Memory, ReleasingUnknownOrNullBlocksIsHarmlessAndCounted) {
+TEST_F(PluginMemory, ReleasingUnknownOrNullBlocksIsHarmlessAndCounted) {
     int local = 0;
     char* fakeMaster = nullptr;
     FreePointer(nullptr);
@@ -82,7 +82,7 @@ TEST_F(Memory, ReleasingUnknownOrNullBlocksIsHarmlessAndCounted) {
     EXPECT_EQ(PluginTestBadReleases(), 3);
 }
 
-TEST_F(Memory, TheFillByteCanBeChosen) {
+TEST_F(PluginMemory, TheFillByteCanBeChosen) {
     PluginTestSetFillByte(0xA5);
     auto* block = static_cast<unsigned char*>(NewPtr(3));
     ASSERT_NE(block, nullptr);
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"nextTwoThenLimitOfOne", 1, 2, "ffsfff"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-TEST(AllocationControl, ResetLiftsTheFailures) {
+TEST(PluginAllocationControl, ResetLiftsTheFailures) {
     PluginTestFailAllocationsAfter(0);
     EXPECT_EQ(NewPtr(1), nullptr);
     PluginTestReset();

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase{107, "$$/Almost=key"},      // not the key prefix
                     LoadCase{4000, "Far"}));             // another block of the table
 
-TEST(LoadString, ReportsAMissingString) {
+TEST(PluginLoadString, ReportsAMissingString) {
     std::array<char, 16> buffer;
     buffer.fill('#');
     EXPECT_EQ(PIZLoadString(TestModule(), 108, buffer.data(), int32_t(buffer.size())), 0);
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, Truncation,
                                          TruncationCase{11, "0123456789"},
                                          TruncationCase{20, "0123456789"}));
 
-TEST(LoadString, WritesNothingWithoutRoom) {
+TEST(PluginLoadString, WritesNothingWithoutRoom) {
     char guard[4] = {'#', '#', '#', '#'};
     EXPECT_NE(PIZLoadString(TestModule(), 100, guard, 0), 0); // found, but no room
     EXPECT_NE(PIZLoadString(TestModule(), 100, guard, -3), 0);

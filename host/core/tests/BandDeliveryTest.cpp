@@ -25,14 +25,14 @@ Image8 Gradient(int32_t width, int32_t height, int32_t planes) {
     return image;
 }
 
-class BandDelivery : public testing::Test {
+class HostCoreBands : public testing::Test {
 protected:
     void TearDown() override { FakeBehaviour() = nullptr; }
 };
 
 // A module that walks the filter area in bands of two rows sharing one row, checks what it was
 // given, and writes 255 - source into the destination.
-TEST_F(BandDelivery, ServesSourceUnmodifiedAndCommitsEveryBand) {
+TEST_F(HostCoreBands, ServesSourceUnmodifiedAndCommitsEveryBand) {
     const Image8 source = Gradient(5, 6, 3);
     std::vector<std::string> failures;
     FakeBehaviour() = [&](int16_t selector, void* record, intptr_t*) -> int16_t {

@@ -67,7 +67,7 @@ uint8_t HOST_CALL FourWrites(FilterGlobals*, HostDescriptorParams* params,
     return *error == 0;
 }
 
-class Descriptors : public testing::Test {
+class HostCoreDescriptors : public testing::Test {
 protected:
     void SetUp() override {
         readLog = &log;
@@ -101,7 +101,7 @@ protected:
     HostSession session{&FakeEntry};
 };
 
-TEST_F(Descriptors, ReadingDeliversTheEntriesInOrderWithTypeChecks) {
+TEST_F(HostCoreDescriptors, ReadingDeliversTheEntriesInOrderWithTypeChecks) {
     Descriptor input;
     input.AddDouble(radiusKey, 0.5)
         .AddInteger(unknownKey, 7)
@@ -123,20 +123,20 @@ TEST_F(Descriptors, ReadingDeliversTheEntriesInOrderWithTypeChecks) {
     EXPECT_EQ(*session.CurrentDescriptor(), input); // reading keeps the descriptor
 }
 
-TEST_F(Descriptors, NoDescriptorMeansNoReading) {
+TEST_F(HostCoreDescriptors, NoDescriptorMeansNoReading) {
     session.SetInputDescriptor(std::nullopt);
     ASSERT_EQ(Step(2, &LoggingReader), 0);
     EXPECT_EQ(log.playInfo, -99);
     EXPECT_EQ(session.Descriptors().ReadersOpened(), 0);
 }
 
-TEST_F(Descriptors, AReaderCloseErrorReachesTheModule) {
+TEST_F(HostCoreDescriptors, AReaderCloseErrorReachesTheModule) {
     session.SetInputDescriptor(Descriptor{});
     session.Descriptors().SetReaderCloseResult(-1715);
     EXPECT_EQ(Step(2, &LoggingReader), -1715);
 }
 
-TEST_F(Descriptors, WritingLeavesANewDescriptorInTheParameters) {
+TEST_F(HostCoreDescriptors, WritingLeavesANewDescriptorInTheParameters) {
     session.SetInputDescriptor(Descriptor{}.AddDouble(radiusKey, 9));
     session.DescriptorParams().recordInfo = 3;
     const HostDescriptor handedIn = session.DescriptorParams().descriptor;
@@ -160,7 +160,7 @@ struct WriteFailure {
     size_t entriesKept;
 };
 
-class FailedWrites : public Descriptors, public testing::WithParamInterface<WriteFailure> {};
+class FailedWrites : public HostCoreDescriptors, public testing::WithParamInterface<WriteFailure> {};
 
 TEST_P(FailedWrites, AnswerWithTheChosenCode) {
     session.Descriptors().FailWrite(GetParam().nth, -108);
@@ -171,14 +171,17 @@ TEST_P(FailedWrites, AnswerWithTheChosenCode) {
 
 INSTANTIATE_TEST_SUITE_P(Writes, FailedWrites,
                          testing::Values(WriteFailure{1, 0, 3}, WriteFailure{4, -108, 3},
-                                         WriteFailure{5, 0, 4}));
+                                         WriteFailure{5, 0, 4}),
+                         [](const testing::TestParamInfo<WriteFailure>& info) {
+                             return "write" + std::to_string(info.param.nth);
+                         });
 
-TEST_F(Descriptors, AWriterCloseErrorReachesTheModule) {
+TEST_F(HostCoreDescriptors, AWriterCloseErrorReachesTheModule) {
     session.Descriptors().SetWriterCloseResult(-1);
     EXPECT_EQ(Step(5, &FourWrites), -1);
 }
 
-TEST_F(Descriptors, NotANumberRoundTripsAsItself) {
+TEST_F(HostCoreDescriptors, NotANumberRoundTripsAsItself) {
     const Descriptor withNan = Descriptor{}.AddDouble(radiusKey, std::nan(""));
     EXPECT_EQ(withNan, withNan);
     EXPECT_NE(withNan, Descriptor{}.AddDouble(radiusKey, 1.0));

@@ -2,6 +2,10 @@
 // host applying the mask.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "host/core/HostSession.h"
 #include "host/core/MaskBlend.h"
 #include "host/core/tests/FakeModule.h"
@@ -31,7 +35,12 @@ INSTANTIATE_TEST_SUITE_P(Rounding, Blend,
                          testing::Values(BlendCase{128, 0, 255, 128}, BlendCase{128, 255, 0, 127},
                                          BlendCase{64, 200, 100, 175}, BlendCase{1, 10, 250, 11},
                                          BlendCase{254, 10, 250, 249}, BlendCase{0, 10, 250, 10},
-                                         BlendCase{255, 10, 250, 250}));
+                                         BlendCase{255, 10, 250, 250}),
+                         [](const testing::TestParamInfo<BlendCase>& info) {
+                             return "mask" + std::to_string(info.param.mask) + "_unfiltered" +
+                                    std::to_string(info.param.unfiltered) + "_filtered" +
+                                    std::to_string(info.param.filtered);
+                         });
 
 // Each part is the nearest integer of its exact value, for every mask and byte.
 TEST(Blend, EachPartIsTheNearestIntegerEverywhere) {

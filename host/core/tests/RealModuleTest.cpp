@@ -9,6 +9,7 @@
 
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
+#include "host/core/PropertyList.h"
 #include "hostlib/PluginTestControl.h"
 
 namespace veltane::host {
@@ -20,13 +21,13 @@ std::filesystem::path ModuleFile() {
     return std::filesystem::path(self).parent_path() / "VELDRAN.KRF";
 }
 
-class RealModule : public testing::Test {
+class RealModuleUnderHostCore : public testing::Test {
 protected:
     void SetUp() override { PluginTestReset(); }
     void TearDown() override { PluginTestReset(); }
 };
 
-TEST_F(RealModule, LoadsAndFindsItsEntry) {
+TEST_F(RealModuleUnderHostCore, LoadsAndFindsItsEntry) {
     FilterModule module = FilterModule::Load(ModuleFile());
     EXPECT_TRUE(module.IsLoaded());
     EXPECT_NE(module.Entry(), nullptr);
@@ -34,7 +35,7 @@ TEST_F(RealModule, LoadsAndFindsItsEntry) {
     EXPECT_FALSE(module.IsLoaded());
 }
 
-TEST_F(RealModule, AMissingEntryOrFileIsReportedByName) {
+TEST_F(RealModuleUnderHostCore, AMissingEntryOrFileIsReportedByName) {
     EXPECT_THROW(FilterModule::Load(ModuleFile(), "NoSuchEntry"), ModuleLoadError);
     try {
         FilterModule::Load(ModuleFile().parent_path() / "missing.krf");
@@ -44,7 +45,20 @@ TEST_F(RealModule, AMissingEntryOrFileIsReportedByName) {
     }
 }
 
-TEST_F(RealModule, RefusesUnknownSelectors) {
+// What module discovery builds on: the module's own list parses and names its entry.
+TEST_F(RealModuleUnderHostCore, ItsPropertyListParsesAndNamesTheEntry) {
+    const PropertyList list = ReadPropertyList(ModuleFile());
+    EXPECT_EQ(list.properties.size(), 11u);
+    ASSERT_NE(list.Find(FourCharCode("kind")), nullptr);
+    EXPECT_EQ(UInt32Of(*list.Find(FourCharCode("kind"))), FourCharCode("KRFL"));
+    ASSERT_NE(list.Find(FourCharCode("wx86")), nullptr);
+    const std::optional<std::string> entry = CStringOf(*list.Find(FourCharCode("wx86")));
+    ASSERT_TRUE(entry.has_value());
+    FilterModule module = FilterModule::Load(ModuleFile(), *entry);
+    EXPECT_NE(module.Entry(), nullptr);
+}
+
+TEST_F(RealModuleUnderHostCore, RefusesUnknownSelectors) {
     FilterModule module = FilterModule::Load(ModuleFile());
     HostSession session(module);
     RunSetup setup;
@@ -55,7 +69,7 @@ TEST_F(RealModule, RefusesUnknownSelectors) {
     EXPECT_NE(session.DataSlot(), 0); // the run record stays in the slot
 }
 
-TEST_F(RealModule, RunsAReplayWithoutTheDialog) {
+TEST_F(RealModuleUnderHostCore, RunsAReplayWithoutTheDialog) {
     FilterModule module = FilterModule::Load(ModuleFile());
     HostSession session(module);
     RunSetup setup;

@@ -18,7 +18,7 @@ using testing_support::AsFilter;
 using testing_support::FakeBehaviour;
 using testing_support::FakeEntry;
 
-class Session : public testing::Test {
+class HostCoreSession : public testing::Test {
 protected:
     void SetUp() override { PluginTestReset(); }
     void TearDown() override {
@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(Session, FillsTheRecordForTheRun) {
+TEST_F(HostCoreSession, FillsTheRecordForTheRun) {
     HostSession session(&FakeEntry);
     RunSetup setup;
     setup.source = Image8(7, 5, 4);
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                  })}),
     [](const testing::TestParamInfo<BadSetup>& info) { return std::string(info.param.name); });
 
-TEST_F(Session, AboutGetsTheAboutRecordAndOtherSelectorsTheFilterRecord) {
+TEST_F(HostCoreSession, AboutGetsTheAboutRecordAndOtherSelectorsTheFilterRecord) {
     HostSession session(&FakeEntry);
     std::vector<void*> records;
     FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
@@ -131,7 +131,7 @@ TEST_F(Session, AboutGetsTheAboutRecordAndOtherSelectorsTheFilterRecord) {
 }
 
 // The data slot and the parameters handle stay from call to call and are released at the end.
-TEST_F(Session, KeepsTheDataSlotAndParametersAcrossCallsAndReleasesThem) {
+TEST_F(HostCoreSession, KeepsTheDataSlotAndParametersAcrossCallsAndReleasesThem) {
     int32_t pointersBefore = 0;
     int32_t handlesBefore = 0;
     PluginTestLiveBlocks(&pointersBefore, &handlesBefore);
@@ -173,7 +173,7 @@ TEST_F(Session, KeepsTheDataSlotAndParametersAcrossCallsAndReleasesThem) {
     EXPECT_EQ(PluginTestBadReleases(), 0);
 }
 
-TEST_F(Session, AParametersHandleCanMoveToTheNextSession) {
+TEST_F(HostCoreSession, AParametersHandleCanMoveToTheNextSession) {
     Handle handle = NewHandle(12);
     {
         HostSession first(&FakeEntry);
@@ -187,7 +187,7 @@ TEST_F(Session, AParametersHandleCanMoveToTheNextSession) {
 }
 
 // The module's requests as the log keeps them, and the host's deliveries between calls.
-TEST_F(Session, LogsEveryRequestWithItsFieldsAndOrigin) {
+TEST_F(HostCoreSession, LogsEveryRequestWithItsFieldsAndOrigin) {
     HostSession session(&FakeEntry);
     RunSetup setup;
     setup.source = Image8(8, 6, 3, 9);
@@ -262,7 +262,7 @@ TEST_F(Session, LogsEveryRequestWithItsFieldsAndOrigin) {
 }
 
 // The failure switch: which call fails, with which code, and what is still committed.
-TEST_F(Session, FailsTheChosenAdvanceStateCall) {
+TEST_F(HostCoreSession, FailsTheChosenAdvanceStateCall) {
     HostSession session(&FakeEntry);
     session.Configure(Grey(2, 3, 1));
     std::vector<int16_t> answers;
@@ -297,7 +297,7 @@ TEST_F(Session, FailsTheChosenAdvanceStateCall) {
     EXPECT_EQ(answers, (std::vector<int16_t>{0, 0, 0}));
 }
 
-TEST_F(Session, RefusedRequestsDeliverNothing) {
+TEST_F(HostCoreSession, RefusedRequestsDeliverNothing) {
     HostSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
     FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
@@ -314,7 +314,7 @@ TEST_F(Session, RefusedRequestsDeliverNothing) {
 
 // The module's last band is committed when its call returns, also after it zeroed the
 // rectangles.
-TEST_F(Session, CommitsTheLastBandWhenTheCallReturns) {
+TEST_F(HostCoreSession, CommitsTheLastBandWhenTheCallReturns) {
     HostSession session(&FakeEntry);
     session.Configure(Grey(2, 1, 5));
     FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
@@ -333,7 +333,7 @@ TEST_F(Session, CommitsTheLastBandWhenTheCallReturns) {
     EXPECT_EQ(session.Source().pixels, (std::vector<uint8_t>{5, 5}));
 }
 
-TEST_F(Session, CallbacksOutsideAModuleCallAreRefused) {
+TEST_F(HostCoreSession, CallbacksOutsideAModuleCallAreRefused) {
     HostSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
     EXPECT_EQ(HostSession::Current(), nullptr);
@@ -342,7 +342,7 @@ TEST_F(Session, CallbacksOutsideAModuleCallAreRefused) {
     EXPECT_TRUE(session.ProgressCalls().empty());
 }
 
-TEST_F(Session, ReplayStopsAtTheFirstFailure) {
+TEST_F(HostCoreSession, ReplayStopsAtTheFirstFailure) {
     HostSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
     FakeBehaviour() = [&](int16_t selector, void*, intptr_t*) -> int16_t {
@@ -354,7 +354,7 @@ TEST_F(Session, ReplayStopsAtTheFirstFailure) {
     EXPECT_EQ(session.ModuleCalls()[1].result, -108);
 }
 
-TEST_F(Session, ContinueGivesUpOnAModuleThatNeverStopsAsking) {
+TEST_F(HostCoreSession, ContinueGivesUpOnAModuleThatNeverStopsAsking) {
     HostSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
     FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
