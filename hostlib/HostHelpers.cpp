@@ -31,8 +31,7 @@ int32_t HOST_CALL WarnHostAdvanceStateAvailable(AdvanceStateProc advanceState) {
     return advanceState != nullptr ? 1 : 0;
 }
 
-void HOST_CALL PISetRect(HostRect* rect, int16_t top, int16_t left, int16_t bottom,
-                         int16_t right) {
+void HOST_CALL PISetRect(HostRect* rect, int16_t top, int16_t left, int16_t bottom, int16_t right) {
     if (rect == nullptr) {
         return;
     }

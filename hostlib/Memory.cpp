@@ -99,13 +99,21 @@ HandleRecord* KnownHandle(MemoryState& state, Handle handle) {
 
 extern "C" {
 
-void* HOST_CALL NewPtr(int32_t size) { return NewFixedBlock(size); }
+void* HOST_CALL NewPtr(int32_t size) {
+    return NewFixedBlock(size);
+}
 
-void* HOST_CALL AllocPointer(int32_t size) { return NewFixedBlock(size); }
+void* HOST_CALL AllocPointer(int32_t size) {
+    return NewFixedBlock(size);
+}
 
-void HOST_CALL FreePointer(void* block) { ReleaseFixedBlock(block); }
+void HOST_CALL FreePointer(void* block) {
+    ReleaseFixedBlock(block);
+}
 
-void HOST_CALL DisposePtr(void* block) { ReleaseFixedBlock(block); }
+void HOST_CALL DisposePtr(void* block) {
+    ReleaseFixedBlock(block);
+}
 
 Handle HOST_CALL NewHandle(int32_t size) {
     MemoryState& state = State();

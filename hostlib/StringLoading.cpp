@@ -56,8 +56,8 @@ std::string ToAnsi(std::wstring_view text) {
     if (text.empty()) {
         return {};
     }
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
     std::string converted(size_t(size > 0 ? size : 0), '\0');
     if (size > 0) {
         WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), converted.data(), size,

@@ -65,7 +65,9 @@ FilterModule& FilterModule::operator=(FilterModule&& other) noexcept {
     return *this;
 }
 
-FilterModule::~FilterModule() { Unload(); }
+FilterModule::~FilterModule() {
+    Unload();
+}
 
 void FilterModule::Unload() {
     if (module_ != nullptr) {

@@ -53,8 +53,9 @@ Descriptor& Descriptor::AddBoolean(uint32_t key, bool value) {
 }
 
 const DescriptorEntry* Descriptor::Find(uint32_t key) const {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [key](const DescriptorEntry& entry) { return entry.key == key; });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(),
+                     [key](const DescriptorEntry& entry) { return entry.key == key; });
     return found != entries.end() ? &*found : nullptr;
 }
 
@@ -87,7 +88,9 @@ namespace {
 DescriptorStore* currentStore = nullptr;
 }
 
-DescriptorStore* DescriptorStore::Current() { return currentStore; }
+DescriptorStore* DescriptorStore::Current() {
+    return currentStore;
+}
 
 DescriptorStore* DescriptorStore::MakeCurrent(DescriptorStore* store) {
     DescriptorStore* previous = currentStore;

@@ -19,7 +19,9 @@ struct Image8 {
           pixels(size_t(width) * size_t(height) * size_t(planes), fill) {}
 
     size_t RowBytes() const { return size_t(width) * size_t(planes); }
-    bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    bool Contains(int32_t x, int32_t y) const {
+        return x >= 0 && y >= 0 && x < width && y < height;
+    }
     uint8_t* Pixel(int32_t x, int32_t y) { return pixels.data() + Offset(x, y); }
     const uint8_t* Pixel(int32_t x, int32_t y) const { return pixels.data() + Offset(x, y); }
     uint8_t& At(int32_t x, int32_t y, int32_t plane) { return Pixel(x, y)[plane]; }

@@ -79,7 +79,9 @@ std::string RectText(const HostRect& rect) {
 
 } // namespace
 
-HostSession* HostSession::Current() { return currentSession; }
+HostSession* HostSession::Current() {
+    return currentSession;
+}
 
 HostSession::HostSession(EntryPointProc entry) : entry_(entry) {
     if (entry_ == nullptr) {
@@ -106,10 +108,11 @@ void HostSession::Configure(RunSetup setup) {
     const Image8& image = setup.source;
     Require(image.width >= 0 && image.height >= 0 && image.width <= largestSide &&
                 image.height <= largestSide,
-            "the image must be at most 32767 pixels wide and high (" +
-                std::to_string(image.width) + " x " + std::to_string(image.height) + ")");
+            "the image must be at most 32767 pixels wide and high (" + std::to_string(image.width) +
+                " x " + std::to_string(image.height) + ")");
     Require(image.planes >= 1, "the image needs at least one plane");
-    Require(image.pixels.size() == size_t(image.width) * size_t(image.height) * size_t(image.planes),
+    Require(image.pixels.size() ==
+                size_t(image.width) * size_t(image.height) * size_t(image.planes),
             "the image's pixel count does not match its size");
     const int16_t planeCount = setup.planeCount.value_or(int16_t(image.planes));
     Require(planeCount >= 1 && planeCount <= image.planes,
@@ -342,8 +345,7 @@ int16_t HostSession::Deliver(RequestOrigin origin) {
                                 record_.sourceSampleStep};
     const RegionSpec destSpec{record_.destRect, record_.destFirstPlane, record_.destLastPlane,
                               record_.destPadding, fullSampleStep};
-    const RegionSpec maskSpec{record_.maskRect, 0, 0, record_.maskPadding,
-                              record_.maskSampleStep};
+    const RegionSpec maskSpec{record_.maskRect, 0, 0, record_.maskPadding, record_.maskSampleStep};
     int16_t result = ServeRegion(source_, sourceSpec, sourceBuffer_);
     if (result == 0) {
         result = ServeRegion(filtered_, destSpec, destBuffer_);
@@ -398,9 +400,9 @@ void HostSession::CommitPending() {
             const uint8_t m = blendOutput_ ? mask_.At(x, y, 0) : uint8_t(255);
             for (int32_t plane = spec.firstPlane; plane <= spec.lastPlane; ++plane) {
                 output_.At(x, y, plane) =
-                    blendOutput_ ? BlendThroughMask(source_.At(x, y, plane),
-                                                    filtered_.At(x, y, plane), m)
-                                 : filtered_.At(x, y, plane);
+                    blendOutput_
+                        ? BlendThroughMask(source_.At(x, y, plane), filtered_.At(x, y, plane), m)
+                        : filtered_.At(x, y, plane);
             }
         }
     }
@@ -410,8 +412,12 @@ void HostSession::Progress(int32_t done, int32_t total) {
     progressCalls_.push_back(ProgressCall{done, total});
 }
 
-void HostSession::SetProperty(const PropertyCall& call) { propertyCalls_.push_back(call); }
+void HostSession::SetProperty(const PropertyCall& call) {
+    propertyCalls_.push_back(call);
+}
 
-void HostSession::Display(const DisplayCall& call) { displayCalls_.push_back(call); }
+void HostSession::Display(const DisplayCall& call) {
+    displayCalls_.push_back(call);
+}
 
 } // namespace veltane::host

@@ -10,7 +10,7 @@ namespace veltane::host {
 
 namespace {
 
-constexpr size_t headerBytes = 10;  // 16-bit resource version, 32-bit list version, 32-bit count
+constexpr size_t headerBytes = 10; // 16-bit resource version, 32-bit list version, 32-bit count
 constexpr size_t propertyHeaderBytes = 16; // vendor, key, id, length
 
 uint32_t ReadUInt32(std::span<const uint8_t> bytes, size_t at) {
@@ -25,8 +25,9 @@ std::string Describe(size_t index, uint32_t key) {
 } // namespace
 
 const PiplProperty* PropertyList::Find(uint32_t key) const {
-    const auto found = std::find_if(properties.begin(), properties.end(),
-                                    [key](const PiplProperty& property) { return property.key == key; });
+    const auto found =
+        std::find_if(properties.begin(), properties.end(),
+                     [key](const PiplProperty& property) { return property.key == key; });
     return found != properties.end() ? &*found : nullptr;
 }
 
@@ -46,11 +47,11 @@ PropertyList ParsePropertyList(std::span<const uint8_t> bytes) {
     size_t at = headerBytes;
     for (int32_t index = 0; index < count; ++index) {
         if (bytes.size() - at < propertyHeaderBytes) {
-            throw PropertyListError(
-                "property list truncated: the header says " + std::to_string(count) +
-                " properties, but property " + std::to_string(index + 1) + " at byte " +
-                std::to_string(at) + " has only " + std::to_string(bytes.size() - at) +
-                " of its 16 header bytes");
+            throw PropertyListError("property list truncated: the header says " +
+                                    std::to_string(count) + " properties, but property " +
+                                    std::to_string(index + 1) + " at byte " + std::to_string(at) +
+                                    " has only " + std::to_string(bytes.size() - at) +
+                                    " of its 16 header bytes");
         }
         PiplProperty property;
         property.vendor = ReadUInt32(bytes, at);
@@ -59,14 +60,16 @@ PropertyList ParsePropertyList(std::span<const uint8_t> bytes) {
         const uint32_t length = ReadUInt32(bytes, at + 12);
         at += propertyHeaderBytes;
         if (length % 4 != 0) {
-            throw PropertyListError("property list malformed: " + Describe(size_t(index), property.key) +
-                                    " has length " + std::to_string(length) +
-                                    ", which is not padded to a multiple of 4");
+            throw PropertyListError(
+                "property list malformed: " + Describe(size_t(index), property.key) +
+                " has length " + std::to_string(length) +
+                ", which is not padded to a multiple of 4");
         }
         if (length > bytes.size() - at) {
-            throw PropertyListError("property list truncated: " + Describe(size_t(index), property.key) +
-                                    " needs " + std::to_string(length) + " data bytes, only " +
-                                    std::to_string(bytes.size() - at) + " remain");
+            throw PropertyListError(
+                "property list truncated: " + Describe(size_t(index), property.key) + " needs " +
+                std::to_string(length) + " data bytes, only " + std::to_string(bytes.size() - at) +
+                " remain");
         }
         property.data.assign(bytes.begin() + std::ptrdiff_t(at),
                              bytes.begin() + std::ptrdiff_t(at + length));
@@ -74,8 +77,9 @@ PropertyList ParsePropertyList(std::span<const uint8_t> bytes) {
         list.properties.push_back(std::move(property));
     }
     if (at != bytes.size()) {
-        throw PropertyListError("property list malformed: the header says " + std::to_string(count) +
-                                " properties, but " + std::to_string(bytes.size() - at) +
+        throw PropertyListError("property list malformed: the header says " +
+                                std::to_string(count) + " properties, but " +
+                                std::to_string(bytes.size() - at) +
                                 " bytes follow the last of them");
     }
     return list;
@@ -89,10 +93,11 @@ std::vector<uint8_t> ReadPropertyListBytes(const std::filesystem::path& moduleFi
                                 WindowsErrorText(GetLastError()));
     }
     std::vector<uint8_t> bytes;
-    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(propertyListResourceId),
-                                propertyListResourceType);
+    HRSRC found =
+        FindResourceA(module, MAKEINTRESOURCEA(propertyListResourceId), propertyListResourceType);
     HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-    const auto* data = static_cast<const uint8_t*>(loaded != nullptr ? LockResource(loaded) : nullptr);
+    const auto* data =
+        static_cast<const uint8_t*>(loaded != nullptr ? LockResource(loaded) : nullptr);
     const bool present = data != nullptr;
     if (present) {
         bytes.assign(data, data + SizeofResource(module, found));

@@ -51,9 +51,9 @@ std::vector<uint8_t> ReadPropertyListBytes(const std::filesystem::path& moduleFi
 PropertyList ReadPropertyList(const std::filesystem::path& moduleFile);
 
 // Decoding of property data.
-std::string FourCharText(uint32_t code);                                  // 'kind' -> "kind"
-std::optional<std::string> PascalStringOf(const PiplProperty& property);  // length byte + text
-std::optional<std::string> CStringOf(const PiplProperty& property);       // zero-terminated
+std::string FourCharText(uint32_t code);                                 // 'kind' -> "kind"
+std::optional<std::string> PascalStringOf(const PiplProperty& property); // length byte + text
+std::optional<std::string> CStringOf(const PiplProperty& property);      // zero-terminated
 std::optional<uint32_t> UInt32Of(const PiplProperty& property, size_t offset = 0); // little-endian
 
 } // namespace veltane::host

@@ -27,7 +27,9 @@ int64_t ImageCoordinate(int32_t origin, int32_t index, int32_t sampleStep) {
 
 } // namespace
 
-bool IsEmpty(const HostRect& rect) { return rect.bottom == rect.top || rect.right == rect.left; }
+bool IsEmpty(const HostRect& rect) {
+    return rect.bottom == rect.top || rect.right == rect.left;
+}
 
 int32_t RegionRowBytes(const RegionSpec& spec) {
     if (IsEmpty(spec.rect)) {
@@ -46,8 +48,8 @@ int16_t ServeRegion(const Image8& image, const RegionSpec& spec, std::vector<uin
     if (IsEmpty(rect)) {
         return 0;
     }
-    if (spec.firstPlane < 0 || spec.lastPlane < spec.firstPlane ||
-        spec.lastPlane >= image.planes || spec.sampleStep <= 0) {
+    if (spec.firstPlane < 0 || spec.lastPlane < spec.firstPlane || spec.lastPlane >= image.planes ||
+        spec.sampleStep <= 0) {
         return hostBadRequestError;
     }
     const int32_t width = int32_t(rect.right) - rect.left;
@@ -68,7 +70,8 @@ int16_t ServeRegion(const Image8& image, const RegionSpec& spec, std::vector<uin
     }
     const bool replicate = spec.padding == paddingEdgeReplicate;
     const bool fill = spec.padding == paddingZero || (spec.padding >= 0 && spec.padding <= 255);
-    if (outside && (!(replicate || fill) || (replicate && (image.width == 0 || image.height == 0)))) {
+    if (outside &&
+        (!(replicate || fill) || (replicate && (image.width == 0 || image.height == 0)))) {
         return hostBadRequestError;
     }
     const uint8_t fillByte = spec.padding >= 0 ? uint8_t(spec.padding) : uint8_t(0);

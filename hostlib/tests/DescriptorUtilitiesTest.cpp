@@ -108,7 +108,8 @@ struct ResultCase {
     int16_t expected;
 };
 
-class ReadResults : public PluginDescriptorUtilities, public testing::WithParamInterface<ResultCase> {};
+class ReadResults : public PluginDescriptorUtilities,
+                    public testing::WithParamInterface<ResultCase> {};
 
 TEST_P(ReadResults, ACloseErrorCountsOnlyWhenTheCallbackLeftNone) {
     host.openResult = &host.readerObject;
@@ -118,7 +119,8 @@ TEST_P(ReadResults, ACloseErrorCountsOnlyWhenTheCallbackLeftNone) {
     EXPECT_EQ(host.calls.back(), "closeReader(token)"); // closed on every path
 }
 
-class WriteResults : public PluginDescriptorUtilities, public testing::WithParamInterface<ResultCase> {};
+class WriteResults : public PluginDescriptorUtilities,
+                     public testing::WithParamInterface<ResultCase> {};
 
 TEST_P(WriteResults, ACloseErrorCountsOnlyWhenTheCallbackLeftNone) {
     host.openResult = &host.writerObject;

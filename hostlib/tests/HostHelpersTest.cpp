@@ -8,7 +8,9 @@
 
 namespace {
 
-int16_t HOST_CALL SomeAdvanceState() { return 0; }
+int16_t HOST_CALL SomeAdvanceState() {
+    return 0;
+}
 
 TEST(AdvanceStateCheck, LowByteTellsWhetherTheHostCanDeliver) {
     EXPECT_NE(WarnHostAdvanceStateAvailable(&SomeAdvanceState) & 0xFF, 0);

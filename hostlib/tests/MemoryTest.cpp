@@ -94,8 +94,8 @@ TEST_F(PluginMemory, TheFillByteCanBeChosen) {
 // Which of six allocations (NewPtr, NewHandle, AllocPointer in turn) succeed under each control.
 struct FailureCase {
     const char* name;
-    int32_t failAfter; // negative: not set
-    int32_t failNext;  // 0: not set
+    int32_t failAfter;   // negative: not set
+    int32_t failNext;    // 0: not set
     const char* pattern; // one letter per attempt: s succeeded, f failed
 };
 
@@ -146,15 +146,16 @@ TEST_P(AllocationFailures, FollowTheControl) {
     EXPECT_EQ(failures, int32_t(std::count(pattern.begin(), pattern.end(), 'f')));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, AllocationFailures,
-    testing::Values(FailureCase{"none", -1, 0, "ssssss"},
-                    FailureCase{"all", 0, 0, "ffffff"},
-                    FailureCase{"afterTwo", 2, 0, "ssffff"},
-                    FailureCase{"nextOne", -1, 1, "fsssss"},
-                    FailureCase{"nextThree", -1, 3, "fffsss"},
-                    FailureCase{"nextTwoThenLimitOfOne", 1, 2, "ffsfff"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Controls, AllocationFailures,
+                         testing::Values(FailureCase{"none", -1, 0, "ssssss"},
+                                         FailureCase{"all", 0, 0, "ffffff"},
+                                         FailureCase{"afterTwo", 2, 0, "ssffff"},
+                                         FailureCase{"nextOne", -1, 1, "fsssss"},
+                                         FailureCase{"nextThree", -1, 3, "fffsss"},
+                                         FailureCase{"nextTwoThenLimitOfOne", 1, 2, "ffsfff"}),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(PluginAllocationControl, ResetLiftsTheFailures) {
     PluginTestFailAllocationsAfter(0);

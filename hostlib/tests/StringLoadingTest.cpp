@@ -12,7 +12,9 @@
 
 namespace {
 
-void* TestModule() { return GetModuleHandleW(nullptr); }
+void* TestModule() {
+    return GetModuleHandleW(nullptr);
+}
 
 struct LoadCase {
     uint32_t id;
@@ -30,11 +32,11 @@ TEST_P(LoadedText, DeliversTheTextAfterTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     StringTable, LoadedText,
-    testing::Values(LoadCase{100, "Text"},           // key, "=", text
-                    LoadCase{101, "memory."},        // a placeholder text without key
-                    LoadCase{326, "Insufficient"},   // the placeholder ids have no key
-                    LoadCase{104, "a=b"},            // only the first "=" ends the key
-                    LoadCase{105, ""},               // a key with an empty text
+    testing::Values(LoadCase{100, "Text"},               // key, "=", text
+                    LoadCase{101, "memory."},            // a placeholder text without key
+                    LoadCase{326, "Insufficient"},       // the placeholder ids have no key
+                    LoadCase{104, "a=b"},                // only the first "=" ends the key
+                    LoadCase{105, ""},                   // a key with an empty text
                     LoadCase{103, "$$$/Test/NoDefault"}, // a key without "=" comes whole
                     LoadCase{106, "plain = not a key"},  // "=" in a plain text stays
                     LoadCase{107, "$$/Almost=key"},      // not the key prefix
@@ -73,8 +75,7 @@ TEST_P(Truncation, NeverWritesPastTheBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, Truncation,
                          testing::Values(TruncationCase{1, ""}, TruncationCase{2, "0"},
-                                         TruncationCase{5, "0123"},
-                                         TruncationCase{10, "012345678"},
+                                         TruncationCase{5, "0123"}, TruncationCase{10, "012345678"},
                                          TruncationCase{11, "0123456789"},
                                          TruncationCase{20, "0123456789"}));
 

@@ -53,8 +53,7 @@ TEST_F(HostCoreBands, ServesSourceUnmodifiedAndCommitsEveryBand) {
             const int width = r->filterRect.right - r->filterRect.left;
             for (int k = 0; k < 2; ++k) {
                 for (int j = 0; j < width * 3; ++j) {
-                    const uint8_t expected =
-                        source.Pixel(r->filterRect.left, top + k)[j];
+                    const uint8_t expected = source.Pixel(r->filterRect.left, top + k)[j];
                     if (r->sourcePixels[k * r->sourceRowStride + j] != expected) {
                         failures.push_back("source differs at band " + std::to_string(top));
                     }

@@ -62,8 +62,8 @@ uint8_t HOST_CALL FourWrites(FilterGlobals*, HostDescriptorParams* params,
     *error = procs->writeDouble(*token, radiusKey, &radius);
     *error = procs->writeEnum(*token, qualityKey, qualityKey, FourCharCode("VQHg"));
     *error = procs->writeDouble(*token, unknownKey, &radius);
-    *error = procs->writeEnum(*token, FourCharCode("VlMd"), FourCharCode("VlMd"),
-                              FourCharCode("VMNr"));
+    *error =
+        procs->writeEnum(*token, FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMNr"));
     return *error == 0;
 }
 
@@ -160,7 +160,8 @@ struct WriteFailure {
     size_t entriesKept;
 };
 
-class FailedWrites : public HostCoreDescriptors, public testing::WithParamInterface<WriteFailure> {};
+class FailedWrites : public HostCoreDescriptors,
+                     public testing::WithParamInterface<WriteFailure> {};
 
 TEST_P(FailedWrites, AnswerWithTheChosenCode) {
     session.Descriptors().FailWrite(GetParam().nth, -108);

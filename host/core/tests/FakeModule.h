@@ -21,6 +21,8 @@ inline void HOST_CALL FakeEntry(int16_t selector, void* record, intptr_t* dataSl
     *result = FakeBehaviour() ? FakeBehaviour()(selector, record, dataSlot) : int16_t(0);
 }
 
-inline HostFilterRecord* AsFilter(void* record) { return static_cast<HostFilterRecord*>(record); }
+inline HostFilterRecord* AsFilter(void* record) {
+    return static_cast<HostFilterRecord*>(record);
+}
 
 } // namespace veltane::host::testing_support

@@ -126,7 +126,7 @@ TEST(PropertyDecoders, RefuseDataThatDoesNotHoldTheirForm) {
     PiplProperty property;
     property.data = {5, 'a', 'b'};
     EXPECT_EQ(PascalStringOf(property), std::nullopt); // the length byte promises more
-    EXPECT_EQ(CStringOf(property), std::nullopt);     // no terminator
+    EXPECT_EQ(CStringOf(property), std::nullopt);      // no terminator
     EXPECT_EQ(UInt32Of(property), std::nullopt);
     property.data = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(UInt32Of(property, 4), 0x08070605u);

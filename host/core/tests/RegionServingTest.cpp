@@ -39,19 +39,24 @@ TEST_P(Serving, DeliversTheExpectedBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Regions, Serving,
     testing::Values(
-        ServeCase{"inside", {{1, 1, 3, 3}, 0, 1, paddingZero, 65536}, {11, 111, 12, 112, 21, 121, 22, 122}},
+        ServeCase{"inside",
+                  {{1, 1, 3, 3}, 0, 1, paddingZero, 65536},
+                  {11, 111, 12, 112, 21, 121, 22, 122}},
         ServeCase{"onePlane", {{0, 2, 1, 4}, 1, 1, paddingZero, 65536}, {102, 103}},
         ServeCase{"empty", {{2, 1, 2, 3}, 0, 1, paddingZero, 65536}, {}},
         // Outside the image: -1 delivers zeros, -2 repeats the nearest edge pixel, 0..255 fill.
         ServeCase{"zeroPadding", {{-1, 3, 1, 5}, 0, 0, paddingZero, 65536}, {0, 0, 3, 0}},
-        ServeCase{"edgeReplicate", {{-1, 3, 1, 5}, 0, 0, paddingEdgeReplicate, 65536}, {3, 3, 3, 3}},
-        ServeCase{"edgeReplicateCorner", {{2, -2, 4, 0}, 0, 0, paddingEdgeReplicate, 65536},
+        ServeCase{
+            "edgeReplicate", {{-1, 3, 1, 5}, 0, 0, paddingEdgeReplicate, 65536}, {3, 3, 3, 3}},
+        ServeCase{"edgeReplicateCorner",
+                  {{2, -2, 4, 0}, 0, 0, paddingEdgeReplicate, 65536},
                   {20, 20, 20, 20}},
         ServeCase{"fillValue", {{2, 3, 4, 5}, 0, 0, 7, 65536}, {23, 7, 7, 7}},
         // Sample step R: the rectangle counts in units of R, each pixel the top-left of its block.
         ServeCase{"stepTwo", {{0, 0, 2, 2}, 0, 0, paddingZero, 2 * 65536}, {0, 2, 20, 22}},
         ServeCase{"stepTwoOffset", {{1, 1, 2, 2}, 0, 0, paddingZero, 2 * 65536}, {22}},
-        ServeCase{"stepThreeReplicatedEdge", {{0, 0, 2, 2}, 0, 0, paddingEdgeReplicate, 3 * 65536},
+        ServeCase{"stepThreeReplicatedEdge",
+                  {{0, 0, 2, 2}, 0, 0, paddingEdgeReplicate, 3 * 65536},
                   {0, 3, 20, 23}}),
     [](const testing::TestParamInfo<ServeCase>& info) { return std::string(info.param.name); });
 
@@ -72,13 +77,17 @@ TEST_P(Refusals, AnswerWithAnErrorAndDeliverNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, Refusals,
     testing::Values(
-        RefusalCase{"planeBeyondImage", {{0, 0, 1, 1}, 0, 2, paddingZero, 65536}, hostBadRequestError},
-        RefusalCase{"negativePlane", {{0, 0, 1, 1}, -1, 0, paddingZero, 65536}, hostBadRequestError},
-        RefusalCase{"planesReversed", {{0, 0, 1, 1}, 1, 0, paddingZero, 65536}, hostBadRequestError},
+        RefusalCase{
+            "planeBeyondImage", {{0, 0, 1, 1}, 0, 2, paddingZero, 65536}, hostBadRequestError},
+        RefusalCase{
+            "negativePlane", {{0, 0, 1, 1}, -1, 0, paddingZero, 65536}, hostBadRequestError},
+        RefusalCase{
+            "planesReversed", {{0, 0, 1, 1}, 1, 0, paddingZero, 65536}, hostBadRequestError},
         RefusalCase{"rectReversed", {{2, 0, 1, 1}, 0, 0, paddingZero, 65536}, hostBadRequestError},
         RefusalCase{"zeroStep", {{0, 0, 1, 1}, 0, 0, paddingZero, 0}, hostBadRequestError},
         RefusalCase{"unknownPaddingOutside", {{0, 0, 1, 5}, 0, 0, -3, 65536}, hostBadRequestError},
-        RefusalCase{"tooLarge", {{-32768, -32768, 32767, 32767}, 0, 1, paddingZero, 65536},
+        RefusalCase{"tooLarge",
+                    {{-32768, -32768, 32767, 32767}, 0, 1, paddingZero, 65536},
                     hostOutOfMemoryError}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

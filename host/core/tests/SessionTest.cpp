@@ -98,17 +98,21 @@ RunSetup With(std::function<void(RunSetup&)> change) {
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, RefusedSetups,
-    testing::Values(
-        BadSetup{"tooWide", With([](RunSetup& s) { s.source = Image8(32768, 1, 1); })},
-        BadSetup{"noPlanes", With([](RunSetup& s) { s.source = Image8(2, 2, 0); })},
-        BadSetup{"pixelsMissing", With([](RunSetup& s) { s.source.pixels.pop_back(); })},
-        BadSetup{"planeCountAboveImage", With([](RunSetup& s) { s.planeCount = 4; })},
-        BadSetup{"filterRectOutside", With([](RunSetup& s) { s.filterRect = HostRect{0, 0, 5, 4}; })},
-        BadSetup{"filterRectReversed", With([](RunSetup& s) { s.filterRect = HostRect{3, 0, 1, 4}; })},
-        BadSetup{"maskOfOtherSize", With([](RunSetup& s) {
-                     s.hasMask = true;
-                     s.mask = Image8(4, 3, 1);
-                 })}),
+    testing::Values(BadSetup{"tooWide", With([](RunSetup& s) { s.source = Image8(32768, 1, 1); })},
+                    BadSetup{"noPlanes", With([](RunSetup& s) { s.source = Image8(2, 2, 0); })},
+                    BadSetup{"pixelsMissing",
+                             With([](RunSetup& s) { s.source.pixels.pop_back(); })},
+                    BadSetup{"planeCountAboveImage", With([](RunSetup& s) { s.planeCount = 4; })},
+                    BadSetup{"filterRectOutside", With([](RunSetup& s) {
+                                 s.filterRect = HostRect{0, 0, 5, 4};
+                             })},
+                    BadSetup{"filterRectReversed", With([](RunSetup& s) {
+                                 s.filterRect = HostRect{3, 0, 1, 4};
+                             })},
+                    BadSetup{"maskOfOtherSize", With([](RunSetup& s) {
+                                 s.hasMask = true;
+                                 s.mask = Image8(4, 3, 1);
+                             })}),
     [](const testing::TestParamInfo<BadSetup>& info) { return std::string(info.param.name); });
 
 TEST_F(HostCoreSession, AboutGetsTheAboutRecordAndOtherSelectorsTheFilterRecord) {
@@ -251,9 +255,9 @@ TEST_F(HostCoreSession, LogsEveryRequestWithItsFieldsAndOrigin) {
     EXPECT_EQ(session.AdvanceStateRequests().size(), 1u);
 
     EXPECT_EQ(session.ProgressCalls(), (std::vector<ProgressCall>{{0, 2}, {1, 2}}));
-    EXPECT_EQ(session.PropertyCalls(),
-              (std::vector<PropertyCall>{
-                  {FourCharCode("KRVN"), FourCharCode("wtch"), 0, 1, nullptr}}));
+    EXPECT_EQ(
+        session.PropertyCalls(),
+        (std::vector<PropertyCall>{{FourCharCode("KRVN"), FourCharCode("wtch"), 0, 1, nullptr}}));
     ASSERT_EQ(session.ModuleCalls().size(), 3u);
     EXPECT_EQ(session.ModuleCalls()[0].selector, 3);
     session.ClearLog();
