@@ -17,67 +17,63 @@ struct VersionCase {
     bool version4OrLater;
 };
 
-class OperatingSystemFlagsUnderWine : public testing::TestWithParam<VersionCase> {
-protected:
-    void TearDown() override { RegDeleteKeyA(HKEY_CURRENT_USER, appDefaultsKey); }
-
-    static void ReportVersion(const char* version) {
-        RegDeleteKeyA(HKEY_CURRENT_USER, appDefaultsKey);
-        if (version == nullptr) {
-            return;
-        }
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, appDefaultsKey, 0, nullptr, 0, KEY_SET_VALUE,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
-                       static_cast<DWORD>(strlen(version) + 1));
-        RegCloseKey(key);
+void ReportVersion(const char* version) {
+    RegDeleteKeyA(HKEY_CURRENT_USER, appDefaultsKey);
+    if (version == nullptr) {
+        return;
     }
-
-    static DWORD RunProbe() {
-        char self[MAX_PATH];
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string path(self);
-        path = path.substr(0, path.find_last_of('\\') + 1) + probeName;
-
-        STARTUPINFOA startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process{};
-        std::string commandLine = "\"" + path + "\"";
-        if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            nullptr, &startup, &process)) {
-            ADD_FAILURE() << "cannot start " << path;
-            return 0xFFFFFFFFu;
-        }
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD exitCode = 0xFFFFFFFFu;
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return exitCode;
-    }
-};
-
-TEST_P(OperatingSystemFlagsUnderWine, LoadEntrySetsTheFlagsOfTheReportedVersion) {
-    const VersionCase& c = GetParam();
-    ReportVersion(c.wineVersion);
-    const DWORD flags = RunProbe();
-    ASSERT_LE(flags, 7u);
-    EXPECT_EQ((flags & 1) != 0, c.windows9x);
-    EXPECT_EQ((flags & 2) != 0, c.win32s);
-    EXPECT_EQ((flags & 4) != 0, c.version4OrLater);
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, appDefaultsKey, 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                   static_cast<DWORD>(strlen(version) + 1));
+    RegCloseKey(key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, OperatingSystemFlagsUnderWine,
-                         testing::Values(VersionCase{nullptr, false, false, true},
-                                         VersionCase{"win98", true, false, true},
-                                         VersionCase{"nt351", false, false, false},
-                                         VersionCase{"win31", false, true, false}),
-                         [](const testing::TestParamInfo<VersionCase>& info) {
-                             return std::string(info.param.wineVersion != nullptr
-                                                    ? info.param.wineVersion
-                                                    : "default");
-                         });
+DWORD RunProbe() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path(self);
+    path = path.substr(0, path.find_last_of('\\') + 1) + probeName;
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::string commandLine = "\"" + path + "\"";
+    if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << path;
+        return 0xFFFFFFFFu;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0xFFFFFFFFu;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exitCode;
+}
+
+const VersionCase versionCases[] = {
+    {nullptr, false, false, true},
+    {"win98", true, false, true},
+    {"nt351", false, false, false},
+    {"win31", false, true, false},
+};
+
+// One test walks the table: the probe's registry key is shared, so the cases must not run in
+// parallel.
+TEST(OperatingSystemFlagsUnderWine, LoadEntrySetsTheFlagsOfTheReportedVersion) {
+    for (const VersionCase& c : versionCases) {
+        SCOPED_TRACE(c.wineVersion != nullptr ? c.wineVersion : "default");
+        ReportVersion(c.wineVersion);
+        const DWORD flags = RunProbe();
+        ASSERT_LE(flags, 7u);
+        EXPECT_EQ((flags & 1) != 0, c.windows9x);
+        EXPECT_EQ((flags & 2) != 0, c.win32s);
+        EXPECT_EQ((flags & 4) != 0, c.version4OrLater);
+    }
+    RegDeleteKeyA(HKEY_CURRENT_USER, appDefaultsKey);
+}
 
 } // namespace
