@@ -60,10 +60,11 @@ int16_t HOST_CALL SetPropertyThunk(uint32_t signature, uint32_t key, int32_t ind
 
 int16_t HOST_CALL DisplayThunk(const DisplayPixelMap* pixelMap, const void* sourceRect,
                                int32_t destRow, int32_t destColumn, void* deviceContext) {
-    if (HostSession* session = HostSession::Current()) {
-        session->Display(DisplayCall{pixelMap, sourceRect, destRow, destColumn, deviceContext});
+    HostSession* session = HostSession::Current();
+    if (session == nullptr) {
+        return 0;
     }
-    return 0;
+    return session->Display(DisplayCall{pixelMap, sourceRect, destRow, destColumn, deviceContext});
 }
 
 void Require(bool condition, const std::string& message) {
@@ -416,8 +417,9 @@ void HostSession::SetProperty(const PropertyCall& call) {
     propertyCalls_.push_back(call);
 }
 
-void HostSession::Display(const DisplayCall& call) {
+int16_t HostSession::Display(const DisplayCall& call) {
     displayCalls_.push_back(call);
+    return displayHandler_ ? displayHandler_(call) : int16_t(0);
 }
 
 } // namespace veltane::host

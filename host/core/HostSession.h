@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "entry/HostDescriptors.h"
@@ -164,6 +166,11 @@ public:
     // Makes the nth advance-state call from now (1: the next one) answer with the code, without
     // delivering anything. One switch at a time; 0 or less switches it off.
     void FailAdvanceStateCall(int32_t nth, int16_t code);
+    // Runs inside every display call, after it is logged, while the pixel map is still valid;
+    // its answer is the callback's (0 without a handler).
+    void SetDisplayHandler(std::function<int16_t(const DisplayCall&)> handler) {
+        displayHandler_ = std::move(handler);
+    }
     // The most continue calls Continue() makes before it gives up on a module that keeps asking.
     void SetContinueLimit(int32_t calls) { continueLimit_ = calls; }
 
@@ -182,7 +189,7 @@ public:
     int16_t AdvanceState();
     void Progress(int32_t done, int32_t total);
     void SetProperty(const PropertyCall& call);
-    void Display(const DisplayCall& call);
+    int16_t Display(const DisplayCall& call);
 
 private:
     void FillRecord();
@@ -227,6 +234,7 @@ private:
     int32_t advanceCallsUntilFailure_ = 0;
     int16_t advanceFailureCode_ = 0;
     int32_t continueLimit_ = 100000;
+    std::function<int16_t(const DisplayCall&)> displayHandler_;
 };
 
 } // namespace veltane::host

@@ -337,6 +337,29 @@ TEST_F(HostCoreSession, CommitsTheLastBandWhenTheCallReturns) {
     EXPECT_EQ(session.Source().pixels, (std::vector<uint8_t>{5, 5}));
 }
 
+TEST_F(HostCoreSession, DisplayCallsAreLoggedAndHandedToTheHandler) {
+    HostSession session(&FakeEntry);
+    session.Configure(Grey(2, 2));
+    int mapStandIn = 0;
+    int rectStandIn = 0;
+    std::vector<int32_t> rowsSeen;
+    session.SetDisplayHandler([&](const DisplayCall& call) -> int16_t {
+        rowsSeen.push_back(call.destRow);
+        return 3;
+    });
+    FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
+        return AsFilter(record)->displayProc(reinterpret_cast<const DisplayPixelMap*>(&mapStandIn),
+                                             &rectStandIn, 7, 9, nullptr);
+    };
+    EXPECT_EQ(session.Call(4), 3);
+    ASSERT_EQ(session.DisplayCalls().size(), 1u);
+    EXPECT_EQ(session.DisplayCalls()[0].pixelMap,
+              reinterpret_cast<const DisplayPixelMap*>(&mapStandIn));
+    EXPECT_EQ(session.DisplayCalls()[0].sourceRect, &rectStandIn);
+    EXPECT_EQ(session.DisplayCalls()[0].destColumn, 9);
+    EXPECT_EQ(rowsSeen, (std::vector<int32_t>{7}));
+}
+
 TEST_F(HostCoreSession, CallbacksOutsideAModuleCallAreRefused) {
     HostSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
