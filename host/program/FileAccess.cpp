@@ -97,6 +97,14 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, const std:
     return bytes;
 }
 
+void RequireFolderOf(const std::filesystem::path& path, const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        throw JobError("cannot write " + name + ": no such folder");
+    }
+}
+
 PendingFile::PendingFile(std::filesystem::path finalPath, std::string name)
     : final_(std::move(finalPath)), temporary_(TemporaryBeside(final_)), name_(std::move(name)) {}
 

@@ -36,5 +36,8 @@ private:
     bool committed_ = false;
 };
 
+// Throws JobError when the folder a file is to be written into does not exist.
+void RequireFolderOf(const std::filesystem::path& path, const std::string& name);
+
 // The reason of the last failed Windows call, in words.
 std::string LastErrorText();

@@ -1,7 +1,11 @@
 // krfhost: the reference host program. Loads filter modules, lists them, and drives one over an
 // image file as a replayed action.
+#include <cstdio>
 #include <iostream>
 #include <new>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include "host/program/CommandLine.h"
 #include "host/program/JobError.h"
@@ -30,6 +34,9 @@ ExitStatus RunCommand(const std::vector<std::string>& arguments) {
 } // namespace
 
 int main() {
+    // Plain line ends: the program's output is read on Linux as often as on Windows.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     ExitStatus status = ExitStatus::failed;
     try {
         status = RunCommand(ProgramArguments());

@@ -152,6 +152,10 @@ veltane::host::LayerPlanes LayerOf(const HostImage& image) {
 
 void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     RequireWritableFormat(options.output);
+    RequireFolderOf(PathFromUtf8(options.output), options.output);
+    if (options.record) {
+        RequireFolderOf(PathFromUtf8(*options.record), *options.record);
+    }
     const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
     if ((options.action || options.record) && !module.event) {
         throw JobError(module.name + " has no scripting event, so it cannot record or replay");
@@ -195,11 +199,10 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     }();
     HostSession session(loaded);
     try {
-        session.Configure(setup);
+        session.Configure(std::move(setup));
     } catch (const std::invalid_argument& error) {
         throw JobError(error.what());
     }
-    setup = veltane::host::RunSetup{}; // the session holds its own copies of the images
     session.Record().progressProc = &ReportProgress;
     session.SetPlayInfo(replayWithoutDialog);
     session.SetInputDescriptor(DescriptorForRun(options, action ? &action->descriptor : nullptr));

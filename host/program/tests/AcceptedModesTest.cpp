@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(AcceptedModes, TheSmoothingModulesListDecodesToItsSixModes) {
+TEST(KrfhostAcceptedModes, TheSmoothingModulesListDecodesToItsSixModes) {
     const uint8_t data[] = {0x59, 0xC0, 0x00, 0x00};
     const auto modes = DecodeAcceptedModes(data);
     ASSERT_TRUE(modes);
@@ -14,7 +14,7 @@ TEST(AcceptedModes, TheSmoothingModulesListDecodesToItsSixModes) {
     }
 }
 
-TEST(AcceptedModes, FirstTwoBytesAreBigEndianAndModeNIsBitFifteenMinusN) {
+TEST(KrfhostAcceptedModes, FirstTwoBytesAreBigEndianAndModeNIsBitFifteenMinusN) {
     struct Case {
         std::vector<uint8_t> data;
         std::vector<int32_t> modes;
@@ -35,7 +35,7 @@ TEST(AcceptedModes, FirstTwoBytesAreBigEndianAndModeNIsBitFifteenMinusN) {
     }
 }
 
-TEST(AcceptedModes, FewerThanTwoBytesIsNoList) {
+TEST(KrfhostAcceptedModes, FewerThanTwoBytesIsNoList) {
     EXPECT_FALSE(DecodeAcceptedModes(std::vector<uint8_t>{}));
     EXPECT_FALSE(DecodeAcceptedModes(std::vector<uint8_t>{0x59}));
 }

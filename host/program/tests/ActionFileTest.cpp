@@ -25,7 +25,7 @@ RecordedAction SampleAction() {
     return action;
 }
 
-TEST(ActionFile, WrittenActionsReadBackEntryForEntry) {
+TEST(KrfhostActionFile, WrittenActionsReadBackEntryForEntry) {
     const RecordedAction action = SampleAction();
     const RecordedAction back = ParseActionJson(FormatActionJson(action), "a.json");
     EXPECT_EQ(back.eventClass, action.eventClass);
@@ -34,7 +34,7 @@ TEST(ActionFile, WrittenActionsReadBackEntryForEntry) {
     EXPECT_EQ(back.descriptor, action.descriptor);
 }
 
-TEST(ActionFile, DoublesKeepEveryBit) {
+TEST(KrfhostActionFile, DoublesKeepEveryBit) {
     for (const double value : {0.1, 3.0000001, 1.0 / 3.0, 99.99999999999999, 1e-300}) {
         RecordedAction action;
         action.descriptor.AddDouble(FourCharCode("Rds "), value);
@@ -43,7 +43,7 @@ TEST(ActionFile, DoublesKeepEveryBit) {
     }
 }
 
-TEST(ActionFile, PrintableCodesAreWrittenAsText) {
+TEST(KrfhostActionFile, PrintableCodesAreWrittenAsText) {
     const std::string text = FormatActionJson(SampleAction());
     EXPECT_NE(text.find("\"key\": \"Rds \""), std::string::npos) << text;
     EXPECT_NE(text.find("\"enumType\": \"VlQy\""), std::string::npos) << text;
@@ -51,7 +51,7 @@ TEST(ActionFile, PrintableCodesAreWrittenAsText) {
     EXPECT_NE(text.find("\"value\": 16909060"), std::string::npos) << text;
 }
 
-TEST(ActionFile, NumbersJsonCannotHoldAreNotWritten) {
+TEST(KrfhostActionFile, NumbersJsonCannotHoldAreNotWritten) {
     for (const double value :
          {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         RecordedAction action;
@@ -67,7 +67,7 @@ std::string ActionWith(const std::string& descriptor, const std::string& playInf
            playInfo + R"(, "descriptor": )" + descriptor + "}";
 }
 
-TEST(ActionFile, AHandWrittenActionIsRead) {
+TEST(KrfhostActionFile, AHandWrittenActionIsRead) {
     const RecordedAction action =
         ParseActionJson(ActionWith(R"([{"key": "Rds ", "type": "doub", "value": 5},
                        {"key": "VlMd", "type": "enum", "enumType": "VlMd", "value": "VMEg"}])",
@@ -85,7 +85,7 @@ struct Malformed {
     const char* message;
 };
 
-TEST(ActionFile, MalformedFilesAreRefusedWithTheReason) {
+TEST(KrfhostActionFile, MalformedFilesAreRefusedWithTheReason) {
     const Malformed cases[] = {
         {"", "not valid JSON"},
         {"{", "not valid JSON"},
@@ -151,7 +151,7 @@ TEST(ActionFile, MalformedFilesAreRefusedWithTheReason) {
     }
 }
 
-TEST(ActionFile, TooManyEntriesAreRefused) {
+TEST(KrfhostActionFile, TooManyEntriesAreRefused) {
     std::string entries = "[";
     for (int i = 0; i < 257; ++i) {
         char key[5];

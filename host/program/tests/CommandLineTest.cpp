@@ -10,7 +10,7 @@ std::vector<std::string> Words(std::initializer_list<const char*> words) {
     return std::vector<std::string>(words.begin(), words.end());
 }
 
-TEST(CommandLine, SmoothTakesEveryOptionInBothSpellings) {
+TEST(KrfhostCommandLine, SmoothTakesEveryOptionInBothSpellings) {
     const CommandLine line =
         ParseCommandLine(Words({"smooth",    "in.png",    "out.bmp",
                                 "--radius",  "4.5",       "--threshold=0.1",
@@ -37,7 +37,7 @@ TEST(CommandLine, SmoothTakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.module, "x.krf");
 }
 
-TEST(CommandLine, OptionsLeftOutStayUnset) {
+TEST(KrfhostCommandLine, OptionsLeftOutStayUnset) {
     const CommandLine line = ParseCommandLine(Words({"smooth", "--radius", "3", "a.png", "b.png"}));
     ASSERT_EQ(line.kind, CommandKind::smooth);
     EXPECT_EQ(line.smooth.input, "a.png");
@@ -48,7 +48,7 @@ TEST(CommandLine, OptionsLeftOutStayUnset) {
                  line.smooth.action);
 }
 
-TEST(CommandLine, NamesAndCodesOfQualityAndMode) {
+TEST(KrfhostCommandLine, NamesAndCodesOfQualityAndMode) {
     const std::pair<const char*, int16_t> qualities[] = {{"low", 5}, {"medium", 15}, {"high", 40}};
     for (const auto& [name, value] : qualities) {
         EXPECT_EQ(ParseQuality(name), value) << name;
@@ -60,7 +60,7 @@ TEST(CommandLine, NamesAndCodesOfQualityAndMode) {
     }
 }
 
-TEST(CommandLine, ParameterValuesAtTheEdgesOfTheRange) {
+TEST(KrfhostCommandLine, ParameterValuesAtTheEdgesOfTheRange) {
     const std::pair<const char*, double> accepted[] = {
         {"0.1", 0.1}, {"100", 100.0}, {"100.0", 100.0}, {"3", 3.0}, {"1e1", 10.0}, {"25.5", 25.5}};
     for (const auto& [text, value] : accepted) {
@@ -68,7 +68,7 @@ TEST(CommandLine, ParameterValuesAtTheEdgesOfTheRange) {
     }
 }
 
-TEST(CommandLine, MemoryValuesAndUnits) {
+TEST(KrfhostCommandLine, MemoryValuesAndUnits) {
     const std::pair<const char*, int32_t> accepted[] = {
         {"1", 1},        {"500000", 500000}, {"4K", 4096},
         {"2M", 2 << 20}, {"1G", 1 << 30},    {"2147483647", 2147483647}};
@@ -77,7 +77,7 @@ TEST(CommandLine, MemoryValuesAndUnits) {
     }
 }
 
-TEST(CommandLine, ModulesTakesAFolder) {
+TEST(KrfhostCommandLine, ModulesTakesAFolder) {
     EXPECT_FALSE(ParseCommandLine(Words({"modules"})).modules.modulesFolder);
     const CommandLine line = ParseCommandLine(Words({"modules", "--modules", "dir"}));
     EXPECT_EQ(line.kind, CommandKind::modules);
@@ -91,7 +91,7 @@ struct BadLine {
     const char* message; // a part of the message the user must see
 };
 
-TEST(CommandLine, BadLinesAreRefusedWithTheReason) {
+TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
     const BadLine cases[] = {
         {Words({"smoothe", "a.png", "b.png"}), "unknown command 'smoothe'"},
         {Words({"smooth", "a.png"}), "needs an input and an output"},

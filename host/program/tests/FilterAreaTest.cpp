@@ -17,25 +17,25 @@ Image8 MaskWith(std::initializer_list<std::pair<int32_t, int32_t>> selected, uin
     return mask;
 }
 
-TEST(FilterArea, WithoutRectangleOrMaskTheWholeImage) {
+TEST(KrfhostFilterArea, WithoutRectangleOrMaskTheWholeImage) {
     EXPECT_EQ(ChooseFilterArea(6, 4, std::nullopt, nullptr), (AreaRect{0, 0, 4, 6}));
 }
 
-TEST(FilterArea, TheRectangleGivenWhenItLiesInside) {
+TEST(KrfhostFilterArea, TheRectangleGivenWhenItLiesInside) {
     const AreaRect rects[] = {{0, 0, 4, 6}, {1, 2, 3, 5}, {3, 5, 4, 6}};
     for (const AreaRect& rect : rects) {
         EXPECT_EQ(ChooseFilterArea(6, 4, rect, nullptr), rect) << DescribeRect(rect);
     }
 }
 
-TEST(FilterArea, RectanglesReachingOutsideAreRefused) {
+TEST(KrfhostFilterArea, RectanglesReachingOutsideAreRefused) {
     const AreaRect rects[] = {{0, 0, 5, 6}, {0, 0, 4, 7}, {4, 0, 5, 6}, {0, 6, 4, 7}};
     for (const AreaRect& rect : rects) {
         EXPECT_THROW(ChooseFilterArea(6, 4, rect, nullptr), JobError) << DescribeRect(rect);
     }
 }
 
-TEST(FilterArea, TheMasksBoundingBoxWithoutARectangle) {
+TEST(KrfhostFilterArea, TheMasksBoundingBoxWithoutARectangle) {
     struct Case {
         Image8 mask;
         AreaRect area;
@@ -51,13 +51,13 @@ TEST(FilterArea, TheMasksBoundingBoxWithoutARectangle) {
     }
 }
 
-TEST(FilterArea, WithBothTheRectangleStandsIfTheMaskSelectsInsideIt) {
+TEST(KrfhostFilterArea, WithBothTheRectangleStandsIfTheMaskSelectsInsideIt) {
     const Image8 mask = MaskWith({{1, 1}, {5, 3}});
     EXPECT_EQ(ChooseFilterArea(6, 4, AreaRect{0, 0, 2, 3}, &mask), (AreaRect{0, 0, 2, 3}));
     EXPECT_THROW(ChooseFilterArea(6, 4, AreaRect{2, 0, 3, 6}, &mask), JobError);
 }
 
-TEST(FilterArea, AMaskSelectingNothingIsRefused) {
+TEST(KrfhostFilterArea, AMaskSelectingNothingIsRefused) {
     const Image8 empty = MaskWith({});
     try {
         ChooseFilterArea(6, 4, std::nullopt, &empty);

@@ -17,7 +17,7 @@ Image Gradient(int32_t width, int32_t height, int32_t channels) {
     return image;
 }
 
-TEST(ImageCodec, ExtensionsChooseTheFormat) {
+TEST(KrfhostImageCodec, ExtensionsChooseTheFormat) {
     const std::pair<const char*, std::optional<ImageFormat>> inputs[] = {
         {"a.png", ImageFormat::png}, {"A.PNG", ImageFormat::png},  {"b.bmp", ImageFormat::bmp},
         {"c.tga", ImageFormat::tga}, {"d.jpg", ImageFormat::jpeg}, {"e.JPEG", ImageFormat::jpeg},
@@ -32,7 +32,7 @@ TEST(ImageCodec, ExtensionsChooseTheFormat) {
     EXPECT_EQ(OutputFormatOf("x.pgm"), std::nullopt);
 }
 
-TEST(ImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
+TEST(KrfhostImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
     // BMP stores grey as colour, so it reads back with three or four channels.
     struct Case {
         ImageFormat format;
@@ -57,7 +57,7 @@ TEST(ImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
     }
 }
 
-TEST(ImageCodec, JpegComesBackCloseAndWithoutAlpha) {
+TEST(KrfhostImageCodec, JpegComesBackCloseAndWithoutAlpha) {
     Image flat;
     flat.width = 8;
     flat.height = 8;
@@ -70,7 +70,7 @@ TEST(ImageCodec, JpegComesBackCloseAndWithoutAlpha) {
     }
 }
 
-TEST(ImageCodec, PortablePixmapsAreRead) {
+TEST(KrfhostImageCodec, PortablePixmapsAreRead) {
     const std::string ppm = "P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06";
     const Image colour =
         DecodeImage(std::span(reinterpret_cast<const uint8_t*>(ppm.data()), ppm.size()),
@@ -108,7 +108,7 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-TEST(ImageCodec, BadFilesAreRefusedWithTheReason) {
+TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
     const std::vector<uint8_t> png = EncodeImage(Gradient(4, 4, 3), ImageFormat::png);
     const std::vector<uint8_t> truncatedPng(png.begin(), png.begin() + png.size() / 2);
     const BadFile cases[] = {
@@ -136,7 +136,7 @@ TEST(ImageCodec, BadFilesAreRefusedWithTheReason) {
     }
 }
 
-TEST(ImageCodec, TheLargestSideIsStillAccepted) {
+TEST(KrfhostImageCodec, TheLargestSideIsStillAccepted) {
     Image wide;
     wide.width = 32767;
     wide.height = 1;

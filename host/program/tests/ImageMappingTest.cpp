@@ -18,7 +18,7 @@ Image TwoPixels(int32_t channels) {
     return image;
 }
 
-TEST(ImageMapping, ChannelsBecomeColourPlanesAndTransparency) {
+TEST(KrfhostImageMapping, ChannelsBecomeColourPlanesAndTransparency) {
     struct Case {
         int32_t channels;
         int16_t mode;
@@ -44,7 +44,7 @@ TEST(ImageMapping, ChannelsBecomeColourPlanesAndTransparency) {
     }
 }
 
-TEST(ImageMapping, MappingBackRestoresTheFileLayout) {
+TEST(KrfhostImageMapping, MappingBackRestoresTheFileLayout) {
     for (int32_t channels = 1; channels <= 4; ++channels) {
         const Image image = TwoPixels(channels);
         const Image back = MapFromHost(MapToHost(image));
@@ -53,7 +53,7 @@ TEST(ImageMapping, MappingBackRestoresTheFileLayout) {
     }
 }
 
-TEST(ImageMapping, ChangedColourKeepsTheTransparency) {
+TEST(KrfhostImageMapping, ChangedColourKeepsTheTransparency) {
     HostImage host = MapToHost(TwoPixels(4));
     for (uint8_t& byte : host.colour) {
         byte = 200;
@@ -62,7 +62,7 @@ TEST(ImageMapping, ChangedColourKeepsTheTransparency) {
     EXPECT_EQ(back.pixels, (std::vector<uint8_t>{200, 200, 200, 13, 200, 200, 200, 17}));
 }
 
-TEST(ImageMapping, OtherChannelCountsAreRefused) {
+TEST(KrfhostImageMapping, OtherChannelCountsAreRefused) {
     for (const int32_t channels : {0, 5}) {
         Image image = TwoPixels(1);
         image.channels = channels;

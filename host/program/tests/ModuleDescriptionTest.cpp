@@ -65,7 +65,7 @@ PropertyList SmoothingModuleList() {
     return list;
 }
 
-TEST(ModuleDescription, TheSmoothingModulesListIsRead) {
+TEST(KrfhostModuleDescription, TheSmoothingModulesListIsRead) {
     const ModuleDescription module = DescribeModule(SmoothingModuleList(), "VELDRAN.KRF");
     EXPECT_EQ(module.name, "Veltane...");
     EXPECT_EQ(module.category, "Blur");
@@ -79,7 +79,7 @@ TEST(ModuleDescription, TheSmoothingModulesListIsRead) {
     EXPECT_EQ(module.event->terminologyId, 128);
 }
 
-TEST(ModuleDescription, AModuleWithoutScriptingHasNoEvent) {
+TEST(KrfhostModuleDescription, AModuleWithoutScriptingHasNoEvent) {
     PropertyList list = SmoothingModuleList();
     list.properties.pop_back();
     EXPECT_FALSE(DescribeModule(list, "X.KRF").event);
@@ -92,7 +92,7 @@ struct Fault {
     const char* message;
 };
 
-TEST(ModuleDescription, MissingOrMalformedPropertiesAreRefused) {
+TEST(KrfhostModuleDescription, MissingOrMalformedPropertiesAreRefused) {
     const Fault faults[] = {
         {"kind", {}, true, "no 'kind' property"},
         {"kind", LittleEndian(FourCharCode("KRFX")), false, "not a filter module (kind 'KRFX')"},

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(ResultNames, CodesAreNamedWithTheNumber) {
+TEST(KrfhostResultNames, CodesAreNamedWithTheNumber) {
     const std::pair<int16_t, const char*> cases[] = {
         {-108, "out of memory (-108)"},
         {-128, "cancelled by the user (-128)"},
@@ -27,7 +27,7 @@ TEST(ResultNames, CodesAreNamedWithTheNumber) {
     }
 }
 
-TEST(ProgressBar, TheBarFillsWithTheBandsDone) {
+TEST(KrfhostProgressBar, TheBarFillsWithTheBandsDone) {
     const std::pair<std::pair<int32_t, int32_t>, const char*> cases[] = {
         {{0, 4}, "\rsmoothing [##........]  25%"},
         {{1, 4}, "\rsmoothing [#####.....]  50%"},
@@ -44,7 +44,7 @@ TEST(ProgressBar, TheBarFillsWithTheBandsDone) {
     }
 }
 
-TEST(ProgressBar, DrawsOnlyChangesAndEndsTheLine) {
+TEST(KrfhostProgressBar, DrawsOnlyChangesAndEndsTheLine) {
     std::ostringstream out;
     {
         ProgressBar bar(out, 4);
@@ -58,7 +58,7 @@ TEST(ProgressBar, DrawsOnlyChangesAndEndsTheLine) {
     EXPECT_EQ(silent.str(), "");
 }
 
-TEST(MemoryLimit, AQuarterOfPhysicalMemoryWithinTheAddressSpaceAndAtMostOneGiB) {
+TEST(KrfhostMemoryLimit, AQuarterOfPhysicalMemoryWithinTheAddressSpaceAndAtMostOneGiB) {
     constexpr uint64_t mib = 1 << 20;
     const std::pair<std::pair<uint64_t, uint64_t>, int32_t> cases[] = {
         {{2048 * mib, 4096 * mib}, int32_t(512 * mib)},
@@ -74,7 +74,7 @@ TEST(MemoryLimit, AQuarterOfPhysicalMemoryWithinTheAddressSpaceAndAtMostOneGiB) 
     EXPECT_GT(MachineMemoryLimit(), 0);
 }
 
-TEST(FourCharCodeText, PrintableCodesAndOthers) {
+TEST(KrfhostFourCharCodeText, PrintableCodesAndOthers) {
     EXPECT_EQ(FourCharCodeToText(0x52647320), "Rds ");
     EXPECT_EQ(FourCharCodeToText(0x52647300), std::nullopt);
     EXPECT_EQ(FourCharCodeFromText("Rds "), 0x52647320u);

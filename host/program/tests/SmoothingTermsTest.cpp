@@ -6,7 +6,7 @@ using veltane::host::Descriptor;
 
 namespace {
 
-TEST(SmoothingTerms, EachOptionBecomesItsEntry) {
+TEST(KrfhostSmoothingTerms, EachOptionBecomesItsEntry) {
     SmoothOptions options;
     options.radius = 4.5;
     options.threshold = 12.0;
@@ -20,11 +20,11 @@ TEST(SmoothingTerms, EachOptionBecomesItsEntry) {
                   .AddEnum(FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMEg")));
 }
 
-TEST(SmoothingTerms, NoOptionsIsAnEmptyDescriptor) {
+TEST(KrfhostSmoothingTerms, NoOptionsIsAnEmptyDescriptor) {
     EXPECT_TRUE(DescriptorForRun(SmoothOptions{}, nullptr).entries.empty());
 }
 
-TEST(SmoothingTerms, CodesOfQualityAndMode) {
+TEST(KrfhostSmoothingTerms, CodesOfQualityAndMode) {
     const std::pair<int16_t, const char*> qualities[] = {{5, "VQLw"}, {15, "VQMd"}, {40, "VQHg"}};
     for (const auto& [value, code] : qualities) {
         EXPECT_EQ(QualityCode(value), FourCharCode(*reinterpret_cast<const char(*)[5]>(code)));
@@ -35,7 +35,7 @@ TEST(SmoothingTerms, CodesOfQualityAndMode) {
     }
 }
 
-TEST(SmoothingTerms, OptionsReplaceRecordedEntriesInPlaceAndAddTheRest) {
+TEST(KrfhostSmoothingTerms, OptionsReplaceRecordedEntriesInPlaceAndAddTheRest) {
     Descriptor recorded;
     recorded.AddEnum(FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMOv"))
         .AddDouble(FourCharCode("Rds "), 2.0)

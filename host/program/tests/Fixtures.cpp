@@ -1,0 +1,136 @@
+#include "host/program/tests/Fixtures.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include <windows.h>
+
+#include "host/program/ImageCodec.h"
+#include "host/program/TextEncoding.h"
+#include "host/program/tests/HostRunner.h"
+
+ScratchFolder::ScratchFolder() {
+    static int serial = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            (L"krfhost-tests-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+             std::to_wstring(serial++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchFolder::File(const std::string& name) const {
+    return Utf8FromPath(path_ / PathFromUtf8(name));
+}
+
+std::vector<std::string> ScratchFolder::Names() const {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(path_)) {
+        names.push_back(Utf8FromPath(item.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Image TestPicture(int32_t width, int32_t height, int32_t channels, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> noise(-12, 12);
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = channels;
+    image.pixels.resize(image.RowBytes() * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const bool bright = 2 * x + y > width;
+            for (int32_t c = 0; c < channels; ++c) {
+                int value = bright ? 180 - 20 * c : 50 + 15 * c;
+                value += (x * 3) % 17 + noise(random);
+                if (c == 3 || (channels == 2 && c == 1)) {
+                    value = (x * 40 + y * 7) % 256; // alpha: a pattern of its own
+                }
+                image.pixels[size_t(y) * image.RowBytes() + size_t(x) * channels + c] =
+                    uint8_t(std::clamp(value, 0, 255));
+            }
+        }
+    }
+    return image;
+}
+
+Image MaskImage(int32_t width, int32_t height, int32_t top, int32_t left, int32_t bottom,
+                int32_t right, uint8_t value, uint8_t background) {
+    Image mask;
+    mask.width = width;
+    mask.height = height;
+    mask.channels = 1;
+    mask.pixels.assign(size_t(width) * height, background);
+    for (int32_t y = top; y < bottom; ++y) {
+        for (int32_t x = left; x < right; ++x) {
+            mask.pixels[size_t(y) * width + x] = value;
+        }
+    }
+    return mask;
+}
+
+void WriteBytes(const std::string& fileName, const std::string& bytes) {
+    std::ofstream out(PathFromUtf8(fileName), std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + fileName);
+    }
+}
+
+std::string ReadBytes(const std::string& fileName) {
+    std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + fileName);
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteImage(const Image& image, const std::string& fileName) {
+    const std::vector<uint8_t> bytes = EncodeImage(image, *OutputFormatOf(fileName));
+    WriteBytes(fileName, std::string(bytes.begin(), bytes.end()));
+}
+
+Image ReadImage(const std::string& fileName) {
+    const std::string bytes = ReadBytes(fileName);
+    return DecodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                       *InputFormatOf(fileName), fileName);
+}
+
+veltane::host::Image8 ColourPlanes(const Image& image) {
+    const int32_t planes = image.channels >= 3 ? 3 : 1;
+    veltane::host::Image8 colour(image.width, image.height, planes);
+    for (size_t pixel = 0; pixel < size_t(image.width) * image.height; ++pixel) {
+        for (int32_t plane = 0; plane < planes; ++plane) {
+            colour.pixels[pixel * planes + plane] = image.pixels[pixel * image.channels + plane];
+        }
+    }
+    return colour;
+}
+
+std::string PatchedModule(const ScratchFolder& folder, const std::string& name,
+                          const char (&key)[5], const std::vector<uint8_t>& data) {
+    std::string bytes = Utf8FromPath(BuiltProgramsFolder() / L"VELDRAN.KRF");
+    bytes = ReadBytes(bytes);
+    // A property starts with its vendor and key, stored as little-endian codes.
+    std::string header = "NVRK";
+    header += {key[3], key[2], key[1], key[0]};
+    const size_t at = bytes.find(header);
+    if (at == std::string::npos || bytes.find(header, at + 1) != std::string::npos) {
+        throw std::runtime_error(std::string("the module has no single '") + key + "' property");
+    }
+    const size_t dataAt = at + 16;
+    std::copy(data.begin(), data.end(), bytes.begin() + std::ptrdiff_t(dataAt));
+    const std::string file = folder.File(name);
+    WriteBytes(file, bytes);
+    return file;
+}

@@ -1,0 +1,62 @@
+// The modules command over the built module and over broken copies of it.
+#include <gtest/gtest.h>
+
+#include "host/program/tests/Fixtures.h"
+#include "host/program/tests/HostRunner.h"
+
+namespace {
+
+TEST(KrfhostModulesListing, TheBuiltModuleIsListedFromItsPropertyList) {
+    const HostOutcome outcome = RunKrfhost({"modules"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const char* lines[] = {
+        "VELDRAN.KRF\n",
+        "  name:        Veltane...\n",
+        "  category:    Blur\n",
+        "  interface:   4.0\n",
+        "  entry point: ENTRYPOINT\n",
+        "  image modes: 1 (grey), 3 (RGB), 4, 7, 8, 9\n",
+        "  scripting:   event 'Vltn' of class 'Fltr', terminology AETE 128\n",
+    };
+    for (const char* line : lines) {
+        EXPECT_NE(outcome.out.find(line), std::string::npos) << line << outcome.out;
+    }
+}
+
+TEST(KrfhostModulesListing, BrokenModulesAreRefusedWithTheReasonAndTheRestListed) {
+    ScratchFolder folder;
+    PatchedModule(folder, "NOTFILTER.KRF", "kind", {'X', 'F', 'R', 'K'});
+    PatchedModule(folder, "NOSCRIPT.KRF", "hstm", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9});
+    PatchedModule(folder, "GREYONLY.KRF", "mode", {0x40, 0x00});
+    WriteBytes(folder.File("TEXT.KRF"), "just text");
+    WriteBytes(folder.File("notes.txt"), "not a module at all");
+
+    const HostOutcome outcome = RunKrfhost({"modules", "--modules", folder.File("")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("GREYONLY.KRF\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("  image modes: 1 (grey)\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("NOTFILTER"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("notes.txt"), std::string::npos) << outcome.out;
+    const char* refusals[] = {
+        "refused NOTFILTER.KRF: not a filter module (kind 'KRFX')",
+        "refused NOSCRIPT.KRF: its scripting event names terminology AETE 2313",
+        "refused ",
+    };
+    for (const char* refusal : refusals) {
+        EXPECT_NE(outcome.err.find(refusal), std::string::npos) << refusal << "\n" << outcome.err;
+    }
+    EXPECT_NE(outcome.err.find("TEXT.KRF"), std::string::npos) << outcome.err;
+}
+
+TEST(KrfhostModulesListing, AFolderWithoutUsableModulesIsAnError) {
+    ScratchFolder folder;
+    WriteBytes(folder.File("TEXT.KRF"), "just text");
+    const HostOutcome outcome = RunKrfhost({"modules", "--modules", folder.File("")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("no usable filter module in"), std::string::npos) << outcome.err;
+    const HostOutcome missing = RunKrfhost({"modules", "--modules", folder.File("nowhere")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("cannot read the module folder"), std::string::npos) << missing.err;
+}
+
+} // namespace

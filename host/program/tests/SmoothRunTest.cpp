@@ -1,0 +1,222 @@
+// krfhost.exe smoothing tiny images for real, compared with the engine run directly.
+#include <gtest/gtest.h>
+
+#include "host/program/tests/EngineDirect.h"
+#include "host/program/tests/Fixtures.h"
+#include "host/program/tests/HostRunner.h"
+
+using veltane::host::Image8;
+
+namespace {
+
+constexpr int32_t width = 24;
+constexpr int32_t height = 18;
+// Enough for one band over these images.
+const std::string roomyMemory = "8M";
+constexpr int32_t roomyMemoryBytes = 8 << 20;
+
+struct ModeCase {
+    int32_t channels;
+    std::vector<std::string> options;
+    EngineParameters parameters;
+};
+
+Image8 ExpectedColour(const Image& input, const AreaRect& area, const EngineParameters& parameters,
+                      int32_t memory) {
+    const EngineRun run = RunEngineDirectly(ColourPlanes(input), area, parameters, memory);
+    EXPECT_EQ(run.result, 0);
+    return run.output;
+}
+
+HostOutcome Smooth(const std::string& in, const std::string& out,
+                   std::vector<std::string> options) {
+    std::vector<std::string> arguments = {"smooth", in, out};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return RunKrfhost(arguments);
+}
+
+TEST(KrfhostSmoothRun, EveryModeAndImageKindMatchesTheEngine) {
+    const ModeCase cases[] = {
+        {1, {"--radius", "2.5", "--threshold", "20", "--quality", "low"}, {2.5f, 20.0f, 5, 0}},
+        {3, {"--radius", "3", "--quality", "high", "--mode", "normal"}, {3.0f, 25.0f, 40, 0}},
+        {3,
+         {"--radius=2", "--threshold=10", "--quality=medium", "--mode=edge-only"},
+         {2.0f, 10.0f, 15, 1}},
+        {1, {"--radius", "1.5", "--threshold", "15", "--mode", "edge-only"}, {1.5f, 15.0f, 5, 1}},
+        {1,
+         {"--radius", "1.5", "--threshold", "15", "--mode", "overlay-edge"},
+         {1.5f, 15.0f, 5, 2}},
+        {3,
+         {"--radius", "4", "--threshold", "30", "--quality", "medium", "--mode", "overlay-edge"},
+         {4.0f, 30.0f, 15, 2}},
+        {3, {}, {3.0f, 25.0f, 5, 0}}, // the module's defaults in a fresh session
+    };
+    for (const ModeCase& c : cases) {
+        ScratchFolder folder;
+        const Image input = TestPicture(width, height, c.channels);
+        WriteImage(input, folder.File("in.png"));
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--memory", roomyMemory});
+        const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.png"), options);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        const Image output = ReadImage(folder.File("out.png"));
+        ASSERT_EQ(output.channels, c.channels);
+        const Image8 expected =
+            ExpectedColour(input, {0, 0, height, width}, c.parameters, roomyMemoryBytes);
+        EXPECT_NE(expected, ColourPlanes(input)) << "the fixture must change under the filter";
+        EXPECT_EQ(ColourPlanes(output), expected)
+            << c.channels << " channels, mode " << c.parameters.mode;
+    }
+}
+
+TEST(KrfhostSmoothRun, AlphaIsTheLayersTransparencyAndStaysAsItWas) {
+    for (const int32_t channels : {2, 4}) {
+        ScratchFolder folder;
+        const Image input = TestPicture(width, height, channels);
+        WriteImage(input, folder.File("in.png"));
+        const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.png"),
+                                           {"--mode", "edge-only", "--memory", roomyMemory});
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        const Image output = ReadImage(folder.File("out.png"));
+        ASSERT_EQ(output.channels, channels);
+        for (size_t pixel = 0; pixel < size_t(width) * height; ++pixel) {
+            ASSERT_EQ(output.pixels[pixel * channels + channels - 1],
+                      input.pixels[pixel * channels + channels - 1])
+                << "pixel " << pixel;
+        }
+        EXPECT_EQ(ColourPlanes(output), ExpectedColour(input, {0, 0, height, width},
+                                                       {3.0f, 25.0f, 5, 1}, roomyMemoryBytes));
+    }
+}
+
+TEST(KrfhostSmoothRun, ARectangleIsTheFilterAreaAndTheRestStaysUntouched) {
+    ScratchFolder folder;
+    const Image input = TestPicture(width, height, 3);
+    WriteImage(input, folder.File("in.png"));
+    const AreaRect area{3, 4, 14, 20};
+    const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.png"),
+                                       {"--rect", "3,4,14,20", "--memory", roomyMemory});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const Image8 output = ColourPlanes(ReadImage(folder.File("out.png")));
+    const Image8 source = ColourPlanes(input);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const bool inside =
+                y >= area.top && y < area.bottom && x >= area.left && x < area.right;
+            if (!inside) {
+                ASSERT_EQ(std::vector<uint8_t>(output.Pixel(x, y), output.Pixel(x, y) + 3),
+                          std::vector<uint8_t>(source.Pixel(x, y), source.Pixel(x, y) + 3))
+                    << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(output, ExpectedColour(input, area, {3.0f, 25.0f, 5, 0}, roomyMemoryBytes));
+}
+
+// The nearest integer to (255 - m) * d / 255 plus the nearest integer to m * s / 255.
+uint8_t Blend(uint8_t unfiltered, uint8_t filtered, uint8_t mask) {
+    const auto nearest = [](uint32_t numerator) { return (2 * numerator + 255) / 510; };
+    return uint8_t(nearest((255u - mask) * unfiltered) + nearest(uint32_t(mask) * filtered));
+}
+
+TEST(KrfhostSmoothRun, TheHostBlendsTheFilterThroughTheMaskOverTheMasksBoundingBox) {
+    ScratchFolder folder;
+    const Image input = TestPicture(width, height, 3);
+    WriteImage(input, folder.File("in.png"));
+    // Graded selection inside rows 2..15 and columns 5..21: 255, 128, 1 and unselected bands.
+    Image mask = MaskImage(width, height, 2, 5, 16, 22, 255);
+    for (int32_t y = 2; y < 16; ++y) {
+        for (int32_t x = 5; x < 22; ++x) {
+            const uint8_t grades[] = {255, 128, 1, 0, 200};
+            mask.pixels[size_t(y) * width + x] = grades[(x + y) % 5];
+        }
+    }
+    mask.pixels[size_t(2) * width + 5] = 255; // the corners of the box stay selected
+    mask.pixels[size_t(15) * width + 21] = 255;
+    WriteImage(mask, folder.File("mask.png"));
+
+    const HostOutcome masked =
+        Smooth(folder.File("in.png"), folder.File("masked.png"),
+               {"--mask", folder.File("mask.png"), "--memory", roomyMemory, "--radius", "2"});
+    ASSERT_EQ(masked.exitCode, 0) << masked.err;
+    const HostOutcome plain =
+        Smooth(folder.File("in.png"), folder.File("plain.png"),
+               {"--rect", "2,5,16,22", "--memory", roomyMemory, "--radius", "2"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+
+    const Image result = ReadImage(folder.File("masked.png"));
+    const Image filtered = ReadImage(folder.File("plain.png"));
+    ASSERT_EQ(result.channels, 3);
+    for (size_t pixel = 0; pixel < size_t(width) * height; ++pixel) {
+        for (size_t plane = 0; plane < 3; ++plane) {
+            const size_t at = pixel * 3 + plane;
+            ASSERT_EQ(result.pixels[at],
+                      Blend(input.pixels[at], filtered.pixels[at], mask.pixels[pixel]))
+                << "pixel " << pixel << " plane " << plane;
+        }
+    }
+    EXPECT_NE(result.pixels, input.pixels);
+}
+
+struct BandCase {
+    int32_t channels;
+    int32_t memory; // bytes; the engine gets an eighth as its band budget
+    float radius;
+    int32_t fewestBands;
+};
+
+TEST(KrfhostSmoothRun, ATinyMemoryLimitForcesManyBandsWithTheEnginesResult) {
+    // Band height g = ((memory / 8 - 65536) - 8 W (r + 1)) / (2 W (planes + 2)) for W = 40.
+    const BandCase cases[] = {
+        {3, 546688, 1.5f, 6},  // g = 5
+        {1, 535168, 1.0f, 12}, // g = 3 over one plane
+        {3, 600000, 3.0f, 2},  // g = 20
+    };
+    for (const BandCase& c : cases) {
+        ScratchFolder folder;
+        const Image input = TestPicture(40, 30, c.channels, 7);
+        WriteImage(input, folder.File("in.png"));
+        const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.png"),
+                                           {"--memory", std::to_string(c.memory), "--radius",
+                                            std::to_string(c.radius), "--mode", "overlay-edge"});
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        const EngineRun engine = RunEngineDirectly(ColourPlanes(input), {0, 0, 30, 40},
+                                                   {c.radius, 25.0f, 5, 2}, c.memory);
+        ASSERT_EQ(engine.result, 0);
+        EXPECT_GE(engine.bands, c.fewestBands) << c.memory;
+        EXPECT_EQ(ColourPlanes(ReadImage(folder.File("out.png"))), engine.output) << c.memory;
+        EXPECT_NE(outcome.err.find("100%"), std::string::npos) << outcome.err;
+    }
+}
+
+TEST(KrfhostSmoothRun, WithoutMemoryOptionTheMachinesDefaultSmoothsInOneBand) {
+    ScratchFolder folder;
+    const Image input = TestPicture(width, height, 3);
+    WriteImage(input, folder.File("in.png"));
+    const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.tga"), {});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(ColourPlanes(ReadImage(folder.File("out.tga"))),
+              ExpectedColour(input, {0, 0, height, width}, {}, 256 << 20));
+}
+
+TEST(KrfhostSmoothRun, EveryInputFormatIsReadAndEveryOutputFormatWritten) {
+    const Image input = TestPicture(width, height, 3);
+    for (const char* in : {"in.png", "in.bmp", "in.tga", "in.jpg"}) {
+        for (const char* out : {"out.png", "out.bmp", "out.tga", "out.jpeg"}) {
+            ScratchFolder folder;
+            WriteImage(input, folder.File(in));
+            const HostOutcome outcome = Smooth(folder.File(in), folder.File(out), {});
+            ASSERT_EQ(outcome.exitCode, 0) << in << " -> " << out << ": " << outcome.err;
+            const Image output = ReadImage(folder.File(out));
+            EXPECT_EQ(output.width, width);
+            EXPECT_EQ(output.height, height);
+        }
+    }
+    ScratchFolder folder;
+    WriteBytes(folder.File("in.pgm"), "P5\n4 3\n255\n" + std::string(12, '\x40'));
+    const HostOutcome grey = Smooth(folder.File("in.pgm"), folder.File("out.png"), {});
+    ASSERT_EQ(grey.exitCode, 0) << grey.err;
+    EXPECT_EQ(ReadImage(folder.File("out.png")).channels, 1);
+}
+
+} // namespace
