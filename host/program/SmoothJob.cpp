@@ -99,12 +99,13 @@ Image8 ColourPlanesAndTransparency(const HostImage& image) {
 }
 
 // The output's colour planes with the input's transparency: a run never changes alpha.
-HostImage WithOutputColour(const HostImage& input, const Image8& output) {
-    HostImage result = input;
-    const size_t pixelCount = size_t(input.width) * size_t(input.height);
+HostImage WithOutputColour(HostImage input, const Image8& output) {
+    HostImage result = std::move(input);
+    const size_t pixelCount = size_t(result.width) * size_t(result.height);
+    result.colour.resize(pixelCount * size_t(result.planeCount));
     for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
-        for (int32_t plane = 0; plane < input.planeCount; ++plane) {
-            result.colour[pixel * input.planeCount + plane] =
+        for (int32_t plane = 0; plane < result.planeCount; ++plane) {
+            result.colour[pixel * result.planeCount + plane] =
                 output.pixels[pixel * output.planes + plane];
         }
     }
@@ -161,7 +162,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         throw JobError(module.name + " has no scripting event, so it cannot record or replay");
     }
 
-    const HostImage input = MapToHost(ReadImageFile(options.input));
+    HostImage input = MapToHost(ReadImageFile(options.input));
     if (!module.modes.Accepts(input.imageMode)) {
         throw JobError(module.name + " does not accept " + ModeWords(input.imageMode) +
                        "; it accepts image modes " + ModeList(module.modes));
@@ -189,6 +190,8 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     setup.mask = std::move(mask);
     setup.sourceLayer = LayerOf(input);
     setup.destLayer = LayerOf(input);
+    // The session keeps the colour planes now; only the transparency is needed again.
+    input.colour = std::vector<uint8_t>();
 
     veltane::host::FilterModule loaded = [&] {
         try {
@@ -222,7 +225,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
                        " step failed: " + DescribeResult(result));
     }
 
-    const Image outputImage = MapFromHost(WithOutputColour(input, session.Output()));
+    const Image outputImage = MapFromHost(WithOutputColour(std::move(input), session.Output()));
     if (outputImage.channels % 2 == 0 && OutputFormatOf(options.output) == ImageFormat::jpeg) {
         messages << "krfhost: note: JPEG keeps no transparency; " << options.output
                  << " is written without alpha\n";

@@ -1,0 +1,56 @@
+#!/bin/bash
+# The front door's smooth and modules commands from another folder, with relative file names
+# that hold spaces and non-ASCII letters: the script converts them for Wine.
+set -uo pipefail
+
+ROOT="$1"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK" || exit 1
+mkdir "in put"
+
+python3 - <<'PY'
+import struct, zlib
+width, height = 9, 7
+rows = b"".join(b"\0" + bytes((x * 29 + y * 13) % 256 for x in range(width * 3))
+                for y in range(height))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open("in put/bild ä.png", "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+              + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+"$ROOT/veltane" smooth "in put/bild ä.png" "in put/aus ö.bmp" --radius 2 --mode=edge-only \
+    --record "in put/act.json" 2>err.txt
+status=$?
+[[ $status -eq 0 ]] || fail "smooth exited $status: $(cat err.txt)"
+[[ "$(head -c 2 "in put/aus ö.bmp" 2>/dev/null)" == "BM" ]] || fail "no BMP written"
+grep -q '"VMEg"' "in put/act.json" 2>/dev/null || fail "the action does not record edge-only"
+
+"$ROOT/veltane" smooth "in put/bild ä.png" "in put/again.png" --action "in put/act.json" 2>err.txt
+status=$?
+[[ $status -eq 0 && -f "in put/again.png" ]] || fail "replay exited $status: $(cat err.txt)"
+
+"$ROOT/veltane" smooth "in put/bild ä.png" "in put/none.png" --radius -2 2>err.txt
+status=$?
+[[ $status -eq 2 ]] || fail "a radius of -2 exited $status"
+grep -q -- "--radius must be between 0.1 and 100.0" err.txt || fail "no message: $(cat err.txt)"
+[[ ! -e "in put/none.png" ]] || fail "a refused run wrote its output"
+
+"$ROOT/veltane" modules >out.txt 2>err.txt
+status=$?
+[[ $status -eq 0 ]] || fail "modules exited $status: $(cat err.txt)"
+grep -qx "VELDRAN.KRF" out.txt || fail "modules does not list VELDRAN.KRF: $(cat out.txt)"
+! grep -q $'\r' out.txt || fail "modules prints carriage returns"
+
+if [[ $failures -eq 0 ]]; then
+    echo "1 passed, 0 failed"
+fi
+exit $((failures > 0))
