@@ -86,6 +86,12 @@ TEST(KrfhostSmoothRun, AlphaIsTheLayersTransparencyAndStaysAsItWas) {
         }
         EXPECT_EQ(ColourPlanes(output), ExpectedColour(input, {0, 0, height, width},
                                                        {3.0f, 25.0f, 5, 1}, roomyMemoryBytes));
+
+        // JPEG has no alpha: the file is written without it, and the user is told.
+        const HostOutcome jpeg = Smooth(folder.File("in.png"), folder.File("out.jpg"), {});
+        ASSERT_EQ(jpeg.exitCode, 0) << jpeg.err;
+        EXPECT_NE(jpeg.err.find("JPEG keeps no transparency"), std::string::npos) << jpeg.err;
+        EXPECT_EQ(ReadImage(folder.File("out.jpg")).channels % 2, 1) << "an alpha channel";
     }
 }
 
