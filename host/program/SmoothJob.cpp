@@ -149,68 +149,62 @@ veltane::host::LayerPlanes LayerOf(const HostImage& image) {
     return layer;
 }
 
-} // namespace
+// Everything a run needs from the user's files, read and checked before the module is loaded.
+struct JobInputs {
+    HostImage image;
+    std::optional<Image8> mask;
+    AreaRect area;
+    std::optional<RecordedAction> action;
+};
 
-void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
-    RequireWritableFormat(options.output);
-    RequireFolderOf(PathFromUtf8(options.output), options.output);
-    if (options.record) {
-        RequireFolderOf(PathFromUtf8(*options.record), *options.record);
-    }
-    const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
-    if ((options.action || options.record) && !module.event) {
-        throw JobError(module.name + " has no scripting event, so it cannot record or replay");
-    }
-
-    HostImage input = MapToHost(ReadImageFile(options.input));
-    if (!module.modes.Accepts(input.imageMode)) {
-        throw JobError(module.name + " does not accept " + ModeWords(input.imageMode) +
+JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& module) {
+    JobInputs inputs;
+    inputs.image = MapToHost(ReadImageFile(options.input));
+    if (!module.modes.Accepts(inputs.image.imageMode)) {
+        throw JobError(module.name + " does not accept " + ModeWords(inputs.image.imageMode) +
                        "; it accepts image modes " + ModeList(module.modes));
     }
-    std::optional<Image8> mask;
     if (options.mask) {
-        mask = ReadMask(*options.mask, input);
+        inputs.mask = ReadMask(*options.mask, inputs.image);
     }
-    const AreaRect area =
-        ChooseFilterArea(input.width, input.height, options.rect, mask ? &*mask : nullptr);
-    std::optional<RecordedAction> action;
+    inputs.area = ChooseFilterArea(inputs.image.width, inputs.image.height, options.rect,
+                                   inputs.mask ? &*inputs.mask : nullptr);
     if (options.action) {
-        action = ReadAction(*options.action, module);
+        inputs.action = ReadAction(*options.action, module);
     }
+    return inputs;
+}
 
+// Hands the images over to the run; afterwards `inputs` keeps only the image's transparency.
+veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options) {
+    const HostImage& image = inputs.image;
     veltane::host::RunSetup setup;
-    setup.source = ColourPlanesAndTransparency(input);
-    setup.planeCount = input.planeCount;
-    setup.imageMode = input.imageMode;
-    setup.filterRect =
-        HostRect{int16_t(area.top), int16_t(area.left), int16_t(area.bottom), int16_t(area.right)};
+    setup.source = ColourPlanesAndTransparency(image);
+    setup.planeCount = image.planeCount;
+    setup.imageMode = image.imageMode;
+    setup.filterRect = HostRect{int16_t(inputs.area.top), int16_t(inputs.area.left),
+                                int16_t(inputs.area.bottom), int16_t(inputs.area.right)};
     setup.memoryLimit = options.memory.value_or(MachineMemoryLimit());
-    setup.hasMask = mask.has_value();
-    setup.hostAppliesMask = mask.has_value();
-    setup.mask = std::move(mask);
-    setup.sourceLayer = LayerOf(input);
-    setup.destLayer = LayerOf(input);
-    // The session keeps the colour planes now; only the transparency is needed again.
-    input.colour = std::vector<uint8_t>();
+    setup.hasMask = inputs.mask.has_value();
+    setup.hostAppliesMask = inputs.mask.has_value();
+    setup.mask = std::move(inputs.mask);
+    setup.sourceLayer = LayerOf(image);
+    setup.destLayer = LayerOf(image);
+    inputs.image.colour = std::vector<uint8_t>();
+    return setup;
+}
 
-    veltane::host::FilterModule loaded = [&] {
-        try {
-            return veltane::host::FilterModule::Load(module.file, module.entryName);
-        } catch (const veltane::host::ModuleLoadError& error) {
-            throw JobError(std::string("cannot load the module: ") + error.what());
-        }
-    }();
-    HostSession session(loaded);
+veltane::host::FilterModule LoadModule(const ModuleDescription& module) {
     try {
-        session.Configure(std::move(setup));
-    } catch (const std::invalid_argument& error) {
-        throw JobError(error.what());
+        return veltane::host::FilterModule::Load(module.file, module.entryName);
+    } catch (const veltane::host::ModuleLoadError& error) {
+        throw JobError(std::string("cannot load the module: ") + error.what());
     }
-    session.Record().progressProc = &ReportProgress;
-    session.SetPlayInfo(replayWithoutDialog);
-    session.SetInputDescriptor(DescriptorForRun(options, action ? &action->descriptor : nullptr));
-    const HostDescriptor handedIn = session.DescriptorParams().descriptor;
+}
 
+// Prepare, Start, Continue and Finish with the progress bar drawn; throws JobError naming the
+// step that failed and its result.
+void ReplayWithProgress(HostSession& session, std::ostream& messages) {
     ProgressBar bar(messages);
     int16_t result = 0;
     {
@@ -224,31 +218,65 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         throw JobError(std::string("the module's ") + StepName(selector) +
                        " step failed: " + DescribeResult(result));
     }
+}
 
-    const Image outputImage = MapFromHost(WithOutputColour(std::move(input), session.Output()));
+// The action Finish recorded, as the file's text. Finish replaces the descriptor handed in with
+// the one the module wrote; a module that wrote none recorded nothing.
+std::string RecordedActionText(HostSession& session, HostDescriptor handedIn,
+                               const ModuleDescription& module, const std::string& fileName) {
+    const Descriptor* const written =
+        session.DescriptorParams().descriptor != handedIn ? session.CurrentDescriptor() : nullptr;
+    if (written == nullptr) {
+        throw JobError(module.name + " recorded no action, so " + fileName + " is not written");
+    }
+    RecordedAction recorded;
+    recorded.eventClass = module.event->eventClass;
+    recorded.eventId = module.event->eventId;
+    recorded.playInfo = replayWithoutDialog;
+    recorded.descriptor = *written;
+    return FormatActionJson(recorded);
+}
+
+} // namespace
+
+void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
+    RequireWritableFormat(options.output);
+    RequireFolderOf(PathFromUtf8(options.output), options.output);
+    if (options.record) {
+        RequireFolderOf(PathFromUtf8(*options.record), *options.record);
+    }
+    const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
+    if ((options.action || options.record) && !module.event) {
+        throw JobError(module.name + " has no scripting event, so it cannot record or replay");
+    }
+    JobInputs inputs = ReadInputs(options, module);
+
+    const veltane::host::FilterModule loaded = LoadModule(module);
+    HostSession session(loaded);
+    try {
+        session.Configure(SetupFor(inputs, options));
+    } catch (const std::invalid_argument& error) {
+        throw JobError(error.what());
+    }
+    session.Record().progressProc = &ReportProgress;
+    session.SetPlayInfo(replayWithoutDialog);
+    session.SetInputDescriptor(
+        DescriptorForRun(options, inputs.action ? &inputs.action->descriptor : nullptr));
+    const HostDescriptor handedIn = session.DescriptorParams().descriptor;
+    ReplayWithProgress(session, messages);
+
+    // Both outputs are written beside their names first and moved into place only when both are.
+    const Image outputImage =
+        MapFromHost(WithOutputColour(std::move(inputs.image), session.Output()));
     if (outputImage.channels % 2 == 0 && OutputFormatOf(options.output) == ImageFormat::jpeg) {
         messages << "krfhost: note: JPEG keeps no transparency; " << options.output
                  << " is written without alpha\n";
     }
     PendingFile imageFile(PathFromUtf8(options.output), options.output);
     imageFile.Write(EncodeForFile(outputImage, options.output));
-
     std::optional<PendingFile> actionFile;
     if (options.record) {
-        // Finish replaces the descriptor handed in with the one the module wrote.
-        const Descriptor* const written = session.DescriptorParams().descriptor != handedIn
-                                              ? session.CurrentDescriptor()
-                                              : nullptr;
-        if (written == nullptr) {
-            throw JobError(module.name + " recorded no action, so " + *options.record +
-                           " is not written");
-        }
-        RecordedAction recorded;
-        recorded.eventClass = module.event->eventClass;
-        recorded.eventId = module.event->eventId;
-        recorded.playInfo = replayWithoutDialog;
-        recorded.descriptor = *written;
-        const std::string text = FormatActionJson(recorded);
+        const std::string text = RecordedActionText(session, handedIn, module, *options.record);
         actionFile.emplace(PathFromUtf8(*options.record), *options.record);
         actionFile->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     }
