@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/EngineConstants.h"
+#include "engine/RelaxKernelWide.h"
 #include "engine/ResponseTable.h"
 
 // Sweep order. The sweep is Gauss-Seidel in raster order: pixel (y, x) sees this sweep's values
@@ -57,6 +58,8 @@ template <int Lanes, bool Guarded>
 inline uint32_t Step(const Strip& strip, LaneState<Lanes>& state, int32_t s) {
     uint32_t visited = 0;
     const int32_t* table = strip.table;
+    // Unrolled, so that every lane's state lives in registers and its tests on k fold away.
+#pragma GCC unroll 8
     for (int k = Lanes - 1; k >= 0; --k) {
         const int32_t x = s - k;
         const uint32_t wakeBelow = k + 1 < Lanes ? state.wake[k + 1] : 0u;
@@ -224,6 +227,16 @@ void CopyBorderColumns(int16_t* row, int32_t width) {
 
 } // namespace
 
+namespace {
+
+RelaxKernelChoice kernelChoice = relaxKernelAutomatic;
+
+} // namespace
+
+void ChooseRelaxKernel(RelaxKernelChoice choice) {
+    kernelChoice = choice;
+}
+
 void ExtendResponseTable(int32_t* table) {
     const int32_t last = responseTableLimit - 1;
     for (int32_t d = responseTableLimit; d < relaxTableReach; ++d) {
@@ -249,6 +262,12 @@ void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
         for (int32_t y = 1; y <= rows - 2; ++y) {
             CopyBorderColumns(workRows[y], width);
         }
+        return;
+    }
+
+    if (kernelChoice != relaxKernelPortable && WideRelaxAvailable()) {
+        WideRelaxSweeps(inputRows, workRows, activityRows, table, rows, width, constants.bfix,
+                        constants.tpos, quality);
         return;
     }
 

@@ -16,6 +16,14 @@ constexpr int32_t relaxTableCentre = relaxTableReach;
 // `table` in storage of relaxTableEntries entries.
 void ExtendResponseTable(int32_t* table);
 
+// Which sweep code runs. Both give the same results; the wide one needs AVX2 on x86-64.
+enum RelaxKernelChoice {
+    relaxKernelAutomatic, // wide when the processor has it
+    relaxKernelPortable,
+};
+
+void ChooseRelaxKernel(RelaxKernelChoice choice);
+
 // Runs at most `quality` sweeps with the pass's table (an extended one).
 void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                 uint8_t* const* activityRows, const int32_t* table, int32_t rows, int32_t width,

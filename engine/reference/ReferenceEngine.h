@@ -15,6 +15,15 @@ namespace reference {
 constexpr int32_t tableEntries = 16386;
 constexpr int32_t tableCentre = 8192;
 
+// What the reference kernel has done since the counts were last cleared, for measurements:
+// sweeps run, interior pixels swept over, and pixels visited (active when reached).
+struct WorkCounts {
+    int64_t sweeps;
+    int64_t sweptPixels;
+    int64_t visits;
+};
+extern WorkCounts workCounts;
+
 void BuildResponseTable(int32_t* table, int32_t limit, float r2, float x, float s, float y,
                         float bw);
 

@@ -4,6 +4,8 @@
 
 namespace reference {
 
+WorkCounts workCounts = {};
+
 namespace {
 
 // Differences beyond the written entries read the outermost written entry.
@@ -38,6 +40,7 @@ void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
             return;
         }
         bool touched = false;
+        int64_t visits = 0;
         for (int32_t y = 1; y <= rows - 2; y++) {
             const int16_t* up = workRows[y - 1];
             int16_t* cur = workRows[y];
@@ -56,6 +59,7 @@ void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                     break;
                 }
                 touched = true;
+                visits++;
                 int32_t v = cur[x];
                 int32_t l = TableAt(table, v - cur[x + 1]) + TableAt(table, v - down[x]) +
                             TableAt(table, v - up[x]) + bfix * (v - 32 * in[x]) +
@@ -84,6 +88,9 @@ void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                 cur[width - 1] = cur[width - 2];
             }
         }
+        workCounts.sweeps++;
+        workCounts.sweptPixels += (int64_t)(rows - 2) * (width > 2 ? width - 2 : 0);
+        workCounts.visits += visits;
         if (!touched) {
             return;
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/tests/EngineTestSupport.h"
+#include "engine/tests/KernelTestSupport.h"
 
 namespace {
 
@@ -82,27 +83,38 @@ RandomCase MakeRandomCase(std::mt19937& random, int32_t maxSide) {
     return c;
 }
 
+// The engine's kernels: the one it picks, and the portable one the 32-bit module runs.
+const KernelUnderTest engineKernels[] = {kernels[0], kernels[1]};
+
 TEST(EngineEquality, RandomSmallBlocksMatchTheReference) {
-    std::mt19937 random(20261222);
-    for (int i = 0; i < 1500; ++i) {
-        const RandomCase c = MakeRandomCase(random, 24);
-        ExpectSameRun(RunEngine(true, c.image, c.setup), RunEngine(false, c.image, c.setup),
-                      c.description);
-        if (HasFatalFailure()) {
-            return;
+    for (const KernelUnderTest& kernel : engineKernels) {
+        std::mt19937 random(20261222);
+        for (int i = 0; i < 700; ++i) {
+            const RandomCase c = MakeRandomCase(random, 24);
+            const RunRecord plain = RunEngine(false, c.image, c.setup);
+            const KernelChoiceScope choice(kernel);
+            ExpectSameRun(RunEngine(true, c.image, c.setup), plain,
+                          std::string(kernel.name) + ": " + c.description);
+            if (HasFatalFailure()) {
+                return;
+            }
         }
     }
 }
 
 TEST(EngineEquality, RandomWiderBlocksMatchTheReference) {
     // Rows long enough for full strips, steady diagonals and long settled stretches.
-    std::mt19937 random(7);
-    for (int i = 0; i < 120; ++i) {
-        RandomCase c = MakeRandomCase(random, 90);
-        ExpectSameRun(RunEngine(true, c.image, c.setup), RunEngine(false, c.image, c.setup),
-                      c.description);
-        if (HasFatalFailure()) {
-            return;
+    for (const KernelUnderTest& kernel : engineKernels) {
+        std::mt19937 random(7);
+        for (int i = 0; i < 60; ++i) {
+            const RandomCase c = MakeRandomCase(random, 90);
+            const RunRecord plain = RunEngine(false, c.image, c.setup);
+            const KernelChoiceScope choice(kernel);
+            ExpectSameRun(RunEngine(true, c.image, c.setup), plain,
+                          std::string(kernel.name) + ": " + c.description);
+            if (HasFatalFailure()) {
+                return;
+            }
         }
     }
 }
@@ -127,8 +139,13 @@ TEST(EngineEquality, DefaultsOnANoisyPhotoLikeBlockMatchTheReference) {
             setup.quality = quality;
             setup.mode = mode;
             setup.bufferBudget = BudgetForBandHeight(9, image.width, 3, setup.radius);
-            ExpectSameRun(RunEngine(true, image, setup), RunEngine(false, image, setup),
-                          "quality " + std::to_string(quality) + " mode " + std::to_string(mode));
+            const RunRecord plain = RunEngine(false, image, setup);
+            for (const KernelUnderTest& kernel : engineKernels) {
+                const KernelChoiceScope choice(kernel);
+                ExpectSameRun(RunEngine(true, image, setup), plain,
+                              std::string(kernel.name) + ": quality " + std::to_string(quality) +
+                                  " mode " + std::to_string(mode));
+            }
         }
     }
 }

@@ -4,7 +4,16 @@
 #include "engine/RelaxKernel.h"
 #include "engine/reference/ReferenceEngine.h"
 
-const KernelUnderTest kernels[2] = {{"engine", true}, {"reference", false}};
+const KernelUnderTest kernels[3] = {
+    {"engine", true, false}, {"engine (portable)", true, true}, {"reference", false, false}};
+
+KernelChoiceScope::KernelChoiceScope(const KernelUnderTest& kernel) {
+    ChooseRelaxKernel(kernel.portable ? relaxKernelPortable : relaxKernelAutomatic);
+}
+
+KernelChoiceScope::~KernelChoiceScope() {
+    ChooseRelaxKernel(relaxKernelAutomatic);
+}
 
 KernelBlock::KernelBlock(int32_t rows, int32_t width)
     : rows(rows), width(width), input(rows, std::vector<uint8_t>(width)),
@@ -57,6 +66,7 @@ void RunRelaxPlane(const KernelUnderTest& kernel, KernelBlock& block,
         t[d] = table(d);
     }
     if (kernel.fast) {
+        const KernelChoiceScope choice(kernel);
         ExtendResponseTable(t);
         RelaxPlane(p.input.data(), p.work.data(), p.activity.data(), t, block.rows, block.width, bw,
                    threshold, quality);
@@ -71,6 +81,7 @@ int32_t RunSchedule(const KernelUnderTest& kernel, KernelBlock& block, float rad
     Pointers p = PointersOf(block);
     std::vector<int32_t> storage(kernel.fast ? relaxTableEntries : reference::tableEntries);
     int32_t passes;
+    const KernelChoiceScope choice(kernel);
     if (kernel.fast) {
         passes = RunPassSchedule(p.input.data(), p.work.data(), p.activity.data(),
                                  storage.data() + relaxTableCentre, block.rows, block.width, radius,

@@ -20,9 +20,16 @@ struct KernelBlock {
 struct KernelUnderTest {
     const char* name;
     bool fast;
+    bool portable; // the engine's portable sweeps even where the wide ones could run
 };
 
-extern const KernelUnderTest kernels[2];
+extern const KernelUnderTest kernels[3];
+
+// Runs the engine's kernels as `kernel` asks while it lives.
+struct KernelChoiceScope {
+    explicit KernelChoiceScope(const KernelUnderTest& kernel);
+    ~KernelChoiceScope();
+};
 
 // One RelaxPlane call over the block, with the outer rows aliased as during the passes, and a
 // table whose entry for d is table(d) for -8191 ... 8191; beyond that the storage holds garbage
