@@ -1,0 +1,14 @@
+// The benchmark photograph, read once from the PPM that the build makes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct BenchPhoto {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels; // RGB, rows of 3 * width bytes
+};
+
+// The photograph, or an empty one (width 0) when it cannot be read.
+const BenchPhoto& LoadBenchPhoto();
