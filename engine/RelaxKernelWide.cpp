@@ -181,6 +181,15 @@ __attribute__((target("avx2"))) void StoreBlock(const StripRows& strip, const Ri
     }
 }
 
+// Whether no lane has its activity byte set in steps s0 ... s0 + 7.
+__attribute__((target("avx2"))) inline bool QuietBlock(const Ring& ring, int32_t s0) {
+    const __m256i* bytes = reinterpret_cast<const __m256i*>(ring.activity + SlotOf(s0));
+    const __m256i any = _mm256_or_si256(
+        _mm256_or_si256(_mm256_load_si256(bytes), _mm256_load_si256(bytes + 1)),
+        _mm256_or_si256(_mm256_load_si256(bytes + 2), _mm256_load_si256(bytes + 3)));
+    return _mm256_testz_si256(any, any) != 0;
+}
+
 __attribute__((target("avx2"))) inline __m256i LoadWide(const int16_t* p) {
     return _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
 }
@@ -219,11 +228,20 @@ SweepStrip(const StripRows& strip, const int32_t* table, int32_t bfix, int32_t t
     __m256i previousWakeA = zero;
     __m256i previousWakeB = zero;
     int visited = 0;
+    int lastVisited = 0;
     const int32_t lastStep = width - 2 + lanes;
     int32_t s0 = 0;
     for (; s0 <= lastStep; s0 += half) {
         LoadBlock(strip, ring, s0 + half);
         const int32_t end = s0 + half <= lastStep + 1 ? s0 + half : lastStep + 1;
+        // With nothing visited at the last step (so no wakes pending and no byte left to
+        // settle) and no byte set in the block, the block's steps change nothing.
+        if (lastVisited == 0 && s0 > 0 && end == s0 + half && QuietBlock(ring, s0)) {
+            previousA = LoadWide(ring.work + SlotOf(end - 1));
+            previousB = LoadWide(ring.work + SlotOf(end - 1) + half);
+            StoreBlock(strip, ring, s0 - half);
+            continue;
+        }
         for (int32_t s = s0 > 0 ? s0 : 1; s < end; ++s) {
             const int32_t here = SlotOf(s);
             const int32_t next = SlotOf(s + 1);
@@ -339,7 +357,9 @@ SweepStrip(const StripRows& strip, const int32_t* table, int32_t bfix, int32_t t
             strip.aboveActivity[ClampColumn(s, width)] |= static_cast<uint8_t>(wakeBits & 1);
             strip.belowActivity[ClampColumn(s - lastLane, width)] |=
                 static_cast<uint8_t>((wakeBits >> lastLane) & 1);
-            visited |= _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(activeA, activeB)));
+            lastVisited =
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(activeA, activeB)));
+            visited |= lastVisited;
 
             previousA = storedA;
             previousB = storedB;
