@@ -1,0 +1,187 @@
+// The module's RunWholeImage against the host core's session: the band requests and progress the
+// host sees, the host's error passed back, preview runs without host calls, and the pixels the
+// host commits.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/tests/EngineTestSupport.h"
+#include "engine/win32/HostEngineAdapter.h"
+#include "entry/FilterGlobals.h"
+#include "entry/HostRecord.h"
+#include "host/core/HostSession.h"
+
+namespace {
+
+using veltane::host::HostSession;
+using veltane::host::Image8;
+
+struct AdapterRun {
+    float radius = 3.0f;
+    float threshold = 25.0f;
+    int16_t quality = 5;
+    int16_t mode = 0;
+    int32_t bufferBudget = 8000000;
+    bool inDialog = false;
+};
+
+AdapterRun* currentRun = nullptr;
+
+// Stands in for the continue step: planes and rectangles as it sets them, then the engine.
+// In a preview run it first fetches the whole area itself, as the preview does.
+void HOST_CALL ContinueWithEngine(int16_t selector, void* record, intptr_t*, int16_t* result) {
+    *result = 0;
+    if (selector != 4) {
+        return;
+    }
+    HostFilterRecord* r = static_cast<HostFilterRecord*>(record);
+    r->sourceFirstPlane = r->destFirstPlane = 0;
+    r->sourceLastPlane = r->destLastPlane = static_cast<int16_t>(r->planeCount - 1);
+    r->sourceRect = r->destRect = r->filterRect;
+    r->destRect.bottom = r->sourceRect.bottom = static_cast<int16_t>(r->filterRect.top + 1);
+    r->bufferBudget = currentRun->bufferBudget;
+    FilterGlobals globals = {};
+    globals.radius = currentRun->radius;
+    globals.threshold = currentRun->threshold;
+    globals.quality = currentRun->quality;
+    globals.mode = currentRun->mode;
+    globals.inDialog = currentRun->inDialog;
+    globals.hostRecord = r;
+    if (globals.inDialog) {
+        r->sourceRect = r->destRect = r->filterRect;
+        const int16_t answer = r->advanceStateProc();
+        if (answer != 0) {
+            *result = answer;
+            return;
+        }
+    }
+    RunWholeImage(&globals, r->filterRect.bottom - r->filterRect.top,
+                  r->filterRect.right - r->filterRect.left);
+    *result = globals.result;
+}
+
+Image8 Photo(int32_t width, int32_t height, int32_t planes) {
+    std::mt19937 random(4);
+    const TestImage made = MakeRandomImage(random, height, width, planes);
+    Image8 image(width, height, planes);
+    image.pixels = made.pixels;
+    return image;
+}
+
+// The area as a test image, for running the reference over it.
+TestImage AreaOf(const Image8& image, const HostRect& area) {
+    TestImage part = MakeImage(area.bottom - area.top, area.right - area.left, image.planes);
+    for (int32_t y = 0; y < part.height; ++y) {
+        const uint8_t* from = image.Pixel(area.left, area.top + y);
+        std::copy(from, from + part.stride, part.Row(y));
+    }
+    return part;
+}
+
+class HostEngineAdapter : public testing::Test {
+protected:
+    void SetUp() override { currentRun = &run; }
+    void TearDown() override { currentRun = nullptr; }
+
+    void Configure(HostSession& session, const Image8& source, const HostRect& area) {
+        veltane::host::RunSetup setup;
+        setup.source = source;
+        setup.filterRect = area;
+        setup.planeCount = static_cast<int16_t>(source.planes);
+        session.Configure(std::move(setup));
+    }
+
+    AdapterRun run;
+};
+
+TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
+    const Image8 source = Photo(12, 50, 3);
+    const HostRect area = {5, 2, 45, 10}; // 40 rows of 8 columns
+    run.bufferBudget = BudgetForBandHeight(8, 8, 3, run.radius);
+    run.mode = 2;
+    HostSession session(&ContinueWithEngine);
+    Configure(session, source, area);
+    ASSERT_EQ(session.Call(4), 0);
+
+    // g = 8: bands start every 7 rows, (40 + 6) / 7 = 6 of them, 3 context rows each side.
+    const auto requests = session.AdvanceStateRequests();
+    ASSERT_EQ(requests.size(), 6u);
+    for (int32_t j = 0; j < 6; ++j) {
+        const int32_t o = 7 * j;
+        const int32_t end = std::min(o + 8, 40);
+        EXPECT_EQ(requests[j].destRect.top, 5 + o) << j;
+        EXPECT_EQ(requests[j].destRect.bottom, 5 + end) << j;
+        EXPECT_EQ(requests[j].sourceRect.top, 5 + std::max(o - 3, 0)) << j;
+        EXPECT_EQ(requests[j].sourceRect.bottom, 5 + std::min(end + 3, 40)) << j;
+        EXPECT_EQ(requests[j].sourceRect.left, 2) << j;
+        EXPECT_EQ(requests[j].sourceRect.right, 10) << j;
+        EXPECT_EQ(requests[j].destRect.left, 2) << j;
+        EXPECT_EQ(requests[j].destRect.right, 10) << j;
+        EXPECT_EQ(requests[j].destLastPlane, 2) << j;
+    }
+    std::vector<veltane::host::ProgressCall> progress;
+    for (int32_t j = 0; j < 6; ++j) {
+        progress.push_back({j, 6});
+    }
+    EXPECT_EQ(session.ProgressCalls(), progress);
+
+    // The pixels the host committed are the reference's, and nothing outside the area changed.
+    RunSetup setup;
+    setup.mode = 2;
+    setup.bufferBudget = run.bufferBudget;
+    const RunRecord expected = RunEngine(false, AreaOf(source, area), setup);
+    ASSERT_EQ(expected.result, 0);
+    EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels);
+    Image8 outside = session.Output();
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        std::copy(source.Pixel(area.left, y), source.Pixel(area.right, y),
+                  outside.Pixel(area.left, y));
+    }
+    EXPECT_EQ(outside.pixels, source.pixels);
+}
+
+TEST_F(HostEngineAdapter, HostErrorEndsTheRunWithTheHostsCode) {
+    const Image8 source = Photo(9, 30, 1);
+    run.bufferBudget = BudgetForBandHeight(6, 9, 1, run.radius);
+    HostSession session(&ContinueWithEngine);
+    Configure(session, source, HostRect{0, 0, 30, 9});
+    session.FailAdvanceStateCall(3, -25000);
+    EXPECT_EQ(session.Call(4), -25000);
+    EXPECT_EQ(session.AdvanceStateRequests().size(), 3u);
+    const std::vector<veltane::host::ProgressCall> progress = {{0, 6}, {1, 6}};
+    EXPECT_EQ(session.ProgressCalls(), progress);
+}
+
+TEST_F(HostEngineAdapter, TooSmallABudgetFailsWithoutARequest) {
+    const Image8 source = Photo(9, 30, 1);
+    run.bufferBudget = BudgetForBandHeight(1, 9, 1, run.radius);
+    HostSession session(&ContinueWithEngine);
+    Configure(session, source, HostRect{0, 0, 30, 9});
+    EXPECT_EQ(session.Call(4), -108);
+    EXPECT_TRUE(session.AdvanceStateRequests().empty());
+    EXPECT_TRUE(session.ProgressCalls().empty());
+}
+
+TEST_F(HostEngineAdapter, PreviewRunMakesNoHostCallOfItsOwn) {
+    const Image8 source = Photo(20, 16, 4);
+    const HostRect area = {2, 3, 14, 17};
+    run.inDialog = true;
+    run.mode = 1;
+    run.bufferBudget = BudgetForBandHeight(5, 14, 4, run.radius);
+    HostSession session(&ContinueWithEngine);
+    Configure(session, source, area);
+    ASSERT_EQ(session.Call(4), 0);
+    // Only the fetch made before the engine ran.
+    EXPECT_EQ(session.AdvanceStateRequests().size(), 1u);
+    EXPECT_TRUE(session.ProgressCalls().empty());
+
+    RunSetup setup;
+    setup.mode = 1;
+    setup.inDialog = true;
+    setup.bufferBudget = run.bufferBudget;
+    const RunRecord expected = RunEngine(false, AreaOf(source, area), setup);
+    ASSERT_EQ(expected.result, 0);
+    EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels);
+}
+
+} // namespace
