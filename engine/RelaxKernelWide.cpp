@@ -105,28 +105,29 @@ inline bool BlockInside(int32_t s0, int32_t width) {
 __attribute__((target("avx2"))) void LoadBlock(const StripRows& strip, Ring& ring, int32_t s0) {
     if (BlockInside(s0, strip.width)) {
         for (int group = 0; group < lanes; group += half) {
+            // Input value and activity byte travel together as the low and high byte of one
+            // 16-bit entry, so that one transpose carries both.
             __m128i work[half];
-            __m128i input[half];
-            __m128i activity[half];
+            __m128i inputActivity[half];
             for (int j = 0; j < half; ++j) {
                 const int k = group + j;
                 const int32_t x = s0 - k;
                 work[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.work[k] + x));
-                input[j] = _mm_cvtepu8_epi16(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.input[k] + x)));
-                activity[j] = _mm_cvtepu8_epi16(
+                inputActivity[j] = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.input[k] + x)),
                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.activity[k] + x)));
             }
             Transpose8x16(work);
-            Transpose8x16(input);
-            Transpose8x16(activity);
+            Transpose8x16(inputActivity);
+            const __m128i lowByte = _mm_set1_epi16(0x00FF);
             for (int i = 0; i < half; ++i) {
                 const int32_t at = SlotOf(s0 + i) + group;
                 _mm_store_si128(reinterpret_cast<__m128i*>(ring.work + at), work[i]);
                 _mm_store_si128(reinterpret_cast<__m128i*>(ring.input + at),
-                                _mm_slli_epi16(input[i], 5));
+                                _mm_slli_epi16(_mm_and_si128(inputActivity[i], lowByte), 5));
+                const __m128i activity = _mm_srli_epi16(inputActivity[i], 8);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.activity + at),
-                                 _mm_packus_epi16(activity[i], activity[i]));
+                                 _mm_packus_epi16(activity, activity));
             }
         }
         return;
@@ -198,6 +199,42 @@ inline int32_t ClampColumn(int32_t x, int32_t width) {
     return x < 0 ? 0 : (x > width - 1 ? width - 1 : x);
 }
 
+// The indices of a vector of differences, two at a time through general registers.
+struct IndexPairs {
+    int64_t pair[4];
+};
+
+__attribute__((target("avx2"))) inline IndexPairs PairsOf(__m256i differences) {
+    const __m128i low = _mm256_castsi256_si128(differences);
+    const __m128i high = _mm256_extracti128_si256(differences, 1);
+    return {{_mm_cvtsi128_si64(low), _mm_extract_epi64(low, 1), _mm_cvtsi128_si64(high),
+             _mm_extract_epi64(high, 1)}};
+}
+
+inline int32_t LowIndex(int64_t pair) {
+    return static_cast<int32_t>(pair);
+}
+
+inline int32_t HighIndex(int64_t pair) {
+    return static_cast<int32_t>(pair >> 32);
+}
+
+// The sum of the four flows of each of eight lanes, by scalar table loads.
+__attribute__((target("avx2"), optimize("no-tree-slp-vectorize", "no-tree-vectorize"))) inline void
+FlowsOf(const int32_t* table, __m256i right, __m256i down, __m256i up, __m256i left,
+        int32_t* flows) {
+    const IndexPairs r = PairsOf(right);
+    const IndexPairs d = PairsOf(down);
+    const IndexPairs u = PairsOf(up);
+    const IndexPairs l = PairsOf(left);
+    for (int i = 0; i < 4; ++i) {
+        flows[2 * i] = table[LowIndex(r.pair[i])] + table[LowIndex(d.pair[i])] +
+                       table[LowIndex(u.pair[i])] + table[LowIndex(l.pair[i])];
+        flows[2 * i + 1] = table[HighIndex(r.pair[i])] + table[HighIndex(d.pair[i])] +
+                           table[HighIndex(u.pair[i])] + table[HighIndex(l.pair[i])];
+    }
+}
+
 // Not auto-vectorized: the compiler would turn the scalar lookups back into element inserts.
 __attribute__((target("avx2"), optimize("no-tree-slp-vectorize", "no-tree-vectorize"))) bool
 SweepStrip(const StripRows& strip, const int32_t* table, int32_t bfix, int32_t tpos) {
@@ -262,28 +299,11 @@ SweepStrip(const StripRows& strip, const int32_t* table, int32_t bfix, int32_t t
                 _mm256_permutevar8x32_epi32(rightB, fromBelow),
                 _mm256_set1_epi32(strip.below[ClampColumn(s - (lanes - 1), width)]), 0x80);
 
-            alignas(32) int32_t differences[4][lanes];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(differences[0]),
-                               _mm256_sub_epi32(vA, previousA));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(differences[0] + half),
-                               _mm256_sub_epi32(vB, previousB));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(differences[1]),
-                               _mm256_sub_epi32(vA, upA));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(differences[1] + half),
-                               _mm256_sub_epi32(vB, upB));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(differences[2]),
-                               _mm256_sub_epi32(vA, rightA));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(differences[2] + half),
-                               _mm256_sub_epi32(vB, rightB));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(differences[3]),
-                               _mm256_sub_epi32(vA, downA));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(differences[3] + half),
-                               _mm256_sub_epi32(vB, downB));
             alignas(32) int32_t flows[lanes];
-            for (int k = 0; k < lanes; ++k) {
-                flows[k] = table[differences[2][k]] + table[differences[3][k]] +
-                           table[differences[1][k]] + table[differences[0][k]];
-            }
+            FlowsOf(table, _mm256_sub_epi32(vA, rightA), _mm256_sub_epi32(vA, downA),
+                    _mm256_sub_epi32(vA, upA), _mm256_sub_epi32(vA, previousA), flows);
+            FlowsOf(table, _mm256_sub_epi32(vB, rightB), _mm256_sub_epi32(vB, downB),
+                    _mm256_sub_epi32(vB, upB), _mm256_sub_epi32(vB, previousB), flows + half);
 
             // Visited: the byte was set, or the lane above or the pixel on the left woke it; and
             // the lane's column lies in 1 ... width - 2.
