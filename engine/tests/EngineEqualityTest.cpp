@@ -150,4 +150,28 @@ TEST(EngineEquality, DefaultsOnANoisyPhotoLikeBlockMatchTheReference) {
     }
 }
 
+TEST(EngineEquality, SettledRegionsNextToBusyOnesMatchTheReference) {
+    // Flat areas settle after the first sweeps and get skipped, noisy ones beside them keep
+    // going; full strips of rows, many sweeps.
+    std::mt19937 random(31);
+    TestImage image = MakeImage(60, 170, 2);
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            const bool busy = (x > 60 && x < 75) || (y > 40 && x > 120);
+            for (int32_t c = 0; c < 2; ++c) {
+                const int noise = busy ? std::uniform_int_distribution<int>(-30, 30)(random) : 0;
+                image.At(y, x, c) = static_cast<uint8_t>(std::clamp(120 + 40 * c + noise, 0, 255));
+            }
+        }
+    }
+    RunSetup setup;
+    setup.quality = 40;
+    setup.threshold = 12.0f;
+    const RunRecord plain = RunEngine(false, image, setup);
+    for (const KernelUnderTest& kernel : engineKernels) {
+        const KernelChoiceScope choice(kernel);
+        ExpectSameRun(RunEngine(true, image, setup), plain, kernel.name);
+    }
+}
+
 } // namespace
