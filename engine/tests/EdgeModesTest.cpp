@@ -62,8 +62,8 @@ TEST(MarkEdges, SumEqualToTheLimitIsNoEdgeAndOneMoreIs) {
             band.Pixel(0, 1)[1] = 110;
             band.Pixel(0, 1)[2] = 105;
             band.Mark(marker, c.edgeLimit, 2);
-            // Pixel (0, 0) sees the difference to its right, pixel (0, 1) the same to its left
-            // is not tested but (0, 1) also differs from (1, 1) below by the same amounts.
+            // (0, 0) differs from its right neighbour by 225; (0, 1) from its right and its lower
+            // neighbour by 225 each; (0, 2) is in the last column and not tested.
             EXPECT_EQ(band.scratch[0][0] == 255, c.edge) << marker.name << " " << c.edgeLimit;
             EXPECT_EQ(band.scratch[0][1] == 255, c.edge) << marker.name << " " << c.edgeLimit;
             EXPECT_EQ(band.scratch[0][2], 0) << marker.name;
