@@ -27,4 +27,8 @@ void BuildResponseTable(int32_t* table, int32_t limit, float r2, float x, float 
         table[d] = 0;
         table[-d] = 0;
     }
+
+    // Without a rising part the falling part starts at 0, where the mirrored write would leave
+    // -T(0): equal neighbours exchange nothing, and the aliased outer rows rely on it.
+    table[0] = 0;
 }

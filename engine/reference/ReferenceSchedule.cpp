@@ -34,6 +34,9 @@ void BuildResponseTable(int32_t* table, int32_t limit, float r2, float x, float 
         table[d] = 0;
         table[-d] = 0;
     }
+
+    // Equal neighbours exchange nothing, also when the falling part starts at 0.
+    table[0] = 0;
 }
 
 int32_t RunPassSchedule(const uint8_t* const* inputRows, int16_t** workRows,

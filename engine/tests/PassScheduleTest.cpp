@@ -66,6 +66,27 @@ TEST(PassSchedule, OuterRowsTakeTheirNeighboursAfterSmoothing) {
     }
 }
 
+// Equal neighbours exchange nothing, also at a Radius and Threshold whose first table has no
+// rising part (its falling part starts at a difference of 0): a flat block keeps its exact work
+// values, its outer rows included.
+TEST(PassSchedule, FlatBlockKeepsItsWorkValuesWhenTheFirstTableHasNoRisingPart) {
+    const float parameters[][2] = {{100.0f, 50.0f}, {100.0f, 10.0f}, {20.0f, 3.0f}, {5.0f, 0.5f}};
+    for (const KernelUnderTest& kernel : kernels) {
+        for (const auto& p : parameters) {
+            KernelBlock block(6, 9);
+            block.Fill([](int32_t, int32_t) { return uint8_t{140}; });
+            RunSchedule(kernel, block, p[0], p[1], 40);
+            for (int32_t y = 0; y < block.rows; ++y) {
+                for (int32_t x = 0; x < block.width; ++x) {
+                    ASSERT_EQ(block.work[y][x], 140 * 32)
+                        << kernel.name << " radius " << p[0] << " threshold " << p[1] << " at " << y
+                        << "," << x;
+                }
+            }
+        }
+    }
+}
+
 TEST(PassSchedule, TwoRowBlockEndsWithTheSecondRowTwice) {
     for (const KernelUnderTest& kernel : kernels) {
         KernelBlock block = NoisyBlock(2, 8, 5);

@@ -95,18 +95,22 @@ TEST(ResponseTable, RisingPartAccumulatesTheStepAndFallingPartReachesZeroAtTheCu
     }
 }
 
-TEST(ResponseTable, WithNoRisingPartTheCentreTakesTheMirroredFallingEntry) {
-    // Radius 100, Threshold 10: 32 X is below 1, so the falling part starts at d = 0 and the
-    // mirrored write T(-0) = -T(0) is the last one to land on the centre.
+TEST(ResponseTable, WithNoRisingPartTheCentreStaysZero) {
+    // Radius 100, Threshold 10: 32 X is below 1, so the falling part starts at d = 0. Its first
+    // step still advances h, so T(1) is taken a 32nd of a grey level into the falling part.
     const BlockConstants block = ComputeBlockConstants(100.0f, 10.0f);
     const PassConstants pass = ComputePassConstants(block, 1.0f);
     const TableShape shape = ComputeTableShape(8192, block.r2, pass.x, pass.s, pass.y, block.bw);
     ASSERT_EQ(shape.riseEnd, 0);
-    const int32_t falling = static_cast<int32_t>(static_cast<double>(pass.s) * shape.slope2);
-    ASSERT_GT(falling, 0);
+    const double s = static_cast<double>(pass.s);
+    const double slope2 = static_cast<double>(shape.slope2);
+    ASSERT_GT(static_cast<int32_t>(s * slope2), 0);
     for (const Builder& builder : builders) {
         BuiltTable table = Build(builder.build, 100.0f, 10.0f, 1.0f);
-        EXPECT_EQ(table.at(0), -falling) << builder.name;
+        EXPECT_EQ(table.at(0), 0) << builder.name;
+        EXPECT_EQ(table.at(1), static_cast<int32_t>((s - 0.03125) * slope2)) << builder.name;
+        EXPECT_EQ(table.at(2), static_cast<int32_t>((s - 0.0625) * slope2)) << builder.name;
+        EXPECT_EQ(table.at(-1), -table.at(1)) << builder.name;
     }
 }
 
