@@ -22,6 +22,15 @@ std::string WindowsErrorText(unsigned long code) {
     if (message.empty()) {
         message = "Windows error";
     }
+    // Some system texts name their subject through an insert ("Bad EXE format for %1"); the
+    // caller's message names the file already.
+    for (size_t at = message.find(" for %1"); at != std::string::npos;
+         at = message.find(" for %1")) {
+        message.erase(at, 7);
+    }
+    for (size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1")) {
+        message.replace(at, 2, "the file");
+    }
     return message + " (" + std::to_string(code) + ")";
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
@@ -43,6 +45,26 @@ TEST_F(RealModuleUnderHostCore, AMissingEntryOrFileIsReportedByName) {
     } catch (const ModuleLoadError& error) {
         EXPECT_NE(std::string(error.what()).find("missing.krf"), std::string::npos);
     }
+}
+
+TEST_F(RealModuleUnderHostCore, AFileThatIsNoModuleIsReportedWithoutTemplateInserts) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "veltane-not-a-module.krf";
+    {
+        std::FILE* out = _wfopen(file.wstring().c_str(), L"wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("plain text, no executable header", out);
+        std::fclose(out);
+    }
+    try {
+        FilterModule::Load(file);
+        ADD_FAILURE() << "loaded a text file as a module";
+    } catch (const ModuleLoadError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("veltane-not-a-module.krf"), std::string::npos) << message;
+        EXPECT_EQ(message.find('%'), std::string::npos) << message;
+    }
+    std::filesystem::remove(file);
 }
 
 // What module discovery builds on: the module's own list parses and names its entry.
