@@ -341,18 +341,19 @@ int16_t HostSession::Deliver(RequestOrigin origin) {
 
     CommitPending();
 
-    const RegionSpec sourceSpec{record_.sourceRect, record_.sourceFirstPlane,
-                                record_.sourceLastPlane, record_.sourcePadding,
-                                record_.sourceSampleStep};
-    const RegionSpec destSpec{record_.destRect, record_.destFirstPlane, record_.destLastPlane,
-                              record_.destPadding, fullSampleStep};
-    const RegionSpec maskSpec{record_.maskRect, 0, 0, record_.maskPadding, record_.maskSampleStep};
-    int16_t result = ServeRegion(source_, sourceSpec, sourceBuffer_);
+    const RegionLayout sourceLayout{record_.sourceRect, record_.sourceFirstPlane,
+                                    record_.sourceLastPlane, record_.sourcePadding,
+                                    record_.sourceSampleStep};
+    const RegionLayout destLayout{record_.destRect, record_.destFirstPlane, record_.destLastPlane,
+                                  record_.destPadding, fullSampleStep};
+    const RegionLayout maskLayout{record_.maskRect, 0, 0, record_.maskPadding,
+                                  record_.maskSampleStep};
+    int16_t result = ServeRegion(source_, sourceLayout, sourceBuffer_);
     if (result == 0) {
-        result = ServeRegion(filtered_, destSpec, destBuffer_);
+        result = ServeRegion(filtered_, destLayout, destBuffer_);
     }
     if (result == 0 && record_.hasMask) {
-        result = ServeRegion(mask_, maskSpec, maskBuffer_);
+        result = ServeRegion(mask_, maskLayout, maskBuffer_);
     } else {
         maskBuffer_.clear();
     }
@@ -370,12 +371,12 @@ int16_t HostSession::Deliver(RequestOrigin origin) {
     }
 
     record_.sourcePixels = sourceBuffer_.empty() ? nullptr : sourceBuffer_.data();
-    record_.sourceRowStride = RegionRowBytes(sourceSpec);
+    record_.sourceRowStride = RegionRowBytes(sourceLayout);
     record_.destPixels = destBuffer_.empty() ? nullptr : destBuffer_.data();
-    record_.destRowStride = RegionRowBytes(destSpec);
+    record_.destRowStride = RegionRowBytes(destLayout);
     if (record_.hasMask) {
         record_.maskPixels = maskBuffer_.empty() ? nullptr : maskBuffer_.data();
-        record_.maskRowStride = RegionRowBytes(maskSpec);
+        record_.maskRowStride = RegionRowBytes(maskLayout);
     }
     destPending_ = !destBuffer_.empty();
     pendingDestRect_ = record_.destRect;
@@ -389,17 +390,17 @@ void HostSession::CommitPending() {
         return;
     }
     destPending_ = false;
-    const RegionSpec spec{pendingDestRect_, pendingDestFirstPlane_, pendingDestLastPlane_,
-                          paddingZero, fullSampleStep};
-    CommitRegion(destBuffer_, spec, filtered_);
+    const RegionLayout layout{pendingDestRect_, pendingDestFirstPlane_, pendingDestLastPlane_,
+                              paddingZero, fullSampleStep};
+    CommitRegion(destBuffer_, layout, filtered_);
     // The output follows the filtered image over the committed pixels, through the mask when
     // the host applies it.
-    for (int32_t y = std::max<int32_t>(0, spec.rect.top);
-         y < std::min<int32_t>(output_.height, spec.rect.bottom); ++y) {
-        for (int32_t x = std::max<int32_t>(0, spec.rect.left);
-             x < std::min<int32_t>(output_.width, spec.rect.right); ++x) {
+    for (int32_t y = std::max<int32_t>(0, layout.rect.top);
+         y < std::min<int32_t>(output_.height, layout.rect.bottom); ++y) {
+        for (int32_t x = std::max<int32_t>(0, layout.rect.left);
+             x < std::min<int32_t>(output_.width, layout.rect.right); ++x) {
             const uint8_t m = blendOutput_ ? mask_.At(x, y, 0) : uint8_t(255);
-            for (int32_t plane = spec.firstPlane; plane <= spec.lastPlane; ++plane) {
+            for (int32_t plane = layout.firstPlane; plane <= layout.lastPlane; ++plane) {
                 output_.At(x, y, plane) =
                     blendOutput_
                         ? BlendThroughMask(source_.At(x, y, plane), filtered_.At(x, y, plane), m)

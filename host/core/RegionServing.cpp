@@ -31,50 +31,51 @@ bool IsEmpty(const HostRect& rect) {
     return rect.bottom == rect.top || rect.right == rect.left;
 }
 
-int32_t RegionRowBytes(const RegionSpec& spec) {
-    if (IsEmpty(spec.rect)) {
+int32_t RegionRowBytes(const RegionLayout& layout) {
+    if (IsEmpty(layout.rect)) {
         return 0;
     }
-    return (int32_t(spec.rect.right) - spec.rect.left) *
-           (int32_t(spec.lastPlane) - spec.firstPlane + 1);
+    return (int32_t(layout.rect.right) - layout.rect.left) *
+           (int32_t(layout.lastPlane) - layout.firstPlane + 1);
 }
 
-int16_t ServeRegion(const Image8& image, const RegionSpec& spec, std::vector<uint8_t>& buffer) {
+int16_t ServeRegion(const Image8& image, const RegionLayout& layout, std::vector<uint8_t>& buffer) {
     buffer.clear();
-    const HostRect& rect = spec.rect;
+    const HostRect& rect = layout.rect;
     if (rect.bottom < rect.top || rect.right < rect.left) {
         return hostBadRequestError;
     }
     if (IsEmpty(rect)) {
         return 0;
     }
-    if (spec.firstPlane < 0 || spec.lastPlane < spec.firstPlane || spec.lastPlane >= image.planes ||
-        spec.sampleStep <= 0) {
+    if (layout.firstPlane < 0 || layout.lastPlane < layout.firstPlane ||
+        layout.lastPlane >= image.planes || layout.sampleStep <= 0) {
         return hostBadRequestError;
     }
     const int32_t width = int32_t(rect.right) - rect.left;
     const int32_t height = int32_t(rect.bottom) - rect.top;
-    const int32_t planes = int32_t(spec.lastPlane) - spec.firstPlane + 1;
+    const int32_t planes = int32_t(layout.lastPlane) - layout.firstPlane + 1;
 
     // Which image columns and rows the delivered pixels stand for, and whether any lies outside.
     std::vector<int64_t> columns(static_cast<size_t>(width));
     std::vector<int64_t> rows(static_cast<size_t>(height));
     bool outside = false;
     for (int32_t j = 0; j < width; ++j) {
-        columns[size_t(j)] = ImageCoordinate(rect.left, j, spec.sampleStep);
+        columns[size_t(j)] = ImageCoordinate(rect.left, j, layout.sampleStep);
         outside = outside || columns[size_t(j)] < 0 || columns[size_t(j)] >= image.width;
     }
     for (int32_t k = 0; k < height; ++k) {
-        rows[size_t(k)] = ImageCoordinate(rect.top, k, spec.sampleStep);
+        rows[size_t(k)] = ImageCoordinate(rect.top, k, layout.sampleStep);
         outside = outside || rows[size_t(k)] < 0 || rows[size_t(k)] >= image.height;
     }
-    const bool replicate = spec.padding == paddingEdgeReplicate;
-    const bool fill = spec.padding == paddingZero || (spec.padding >= 0 && spec.padding <= 255);
+    const bool replicate = layout.padding == paddingEdgeReplicate;
+    const bool fill =
+        layout.padding == paddingZero || (layout.padding >= 0 && layout.padding <= 255);
     if (outside &&
         (!(replicate || fill) || (replicate && (image.width == 0 || image.height == 0)))) {
         return hostBadRequestError;
     }
-    const uint8_t fillByte = spec.padding >= 0 ? uint8_t(spec.padding) : uint8_t(0);
+    const uint8_t fillByte = layout.padding >= 0 ? uint8_t(layout.padding) : uint8_t(0);
 
     const int64_t bytes = int64_t(width) * height * planes;
     if (bytes > maximumDeliveryBytes) {
@@ -102,32 +103,32 @@ int16_t ServeRegion(const Image8& image, const RegionSpec& spec, std::vector<uin
                 continue;
             }
             x = std::clamp<int64_t>(x, 0, image.width - 1);
-            const uint8_t* pixel = image.Pixel(int32_t(x), int32_t(y)) + spec.firstPlane;
+            const uint8_t* pixel = image.Pixel(int32_t(x), int32_t(y)) + layout.firstPlane;
             std::copy(pixel, pixel + planes, out);
         }
     }
     return 0;
 }
 
-void CommitRegion(const std::vector<uint8_t>& buffer, const RegionSpec& spec, Image8& image) {
-    if (IsEmpty(spec.rect)) {
+void CommitRegion(const std::vector<uint8_t>& buffer, const RegionLayout& layout, Image8& image) {
+    if (IsEmpty(layout.rect)) {
         return;
     }
-    const int32_t width = int32_t(spec.rect.right) - spec.rect.left;
-    const int32_t height = int32_t(spec.rect.bottom) - spec.rect.top;
-    const int32_t planes = int32_t(spec.lastPlane) - spec.firstPlane + 1;
+    const int32_t width = int32_t(layout.rect.right) - layout.rect.left;
+    const int32_t height = int32_t(layout.rect.bottom) - layout.rect.top;
+    const int32_t planes = int32_t(layout.lastPlane) - layout.firstPlane + 1;
     if (buffer.size() < size_t(width) * size_t(height) * size_t(planes)) {
         return;
     }
     for (int32_t k = 0; k < height; ++k) {
-        const int32_t y = spec.rect.top + k;
+        const int32_t y = layout.rect.top + k;
         for (int32_t j = 0; j < width; ++j) {
-            const int32_t x = spec.rect.left + j;
+            const int32_t x = layout.rect.left + j;
             if (!image.Contains(x, y)) {
                 continue;
             }
             const uint8_t* from = buffer.data() + (size_t(k) * width + j) * planes;
-            std::copy(from, from + planes, image.Pixel(x, y) + spec.firstPlane);
+            std::copy(from, from + planes, image.Pixel(x, y) + layout.firstPlane);
         }
     }
 }

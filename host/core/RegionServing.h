@@ -16,7 +16,7 @@ constexpr int16_t paddingEdgeReplicate = -2; // outside pixels repeat the neares
 // 0 to 255: outside pixels are delivered as that byte. Any other code makes a request that
 // reaches outside the image a bad request.
 
-struct RegionSpec {
+struct RegionLayout {
     HostRect rect{};
     int16_t firstPlane = 0;
     int16_t lastPlane = 0;
@@ -33,13 +33,13 @@ struct RegionSpec {
 // hostBadRequestError for a reversed rectangle, planes outside the image, a sample step of 0 or
 // less, or pixels outside the image with a padding code that has no fill; hostOutOfMemoryError
 // when the buffer cannot be had.
-int16_t ServeRegion(const Image8& image, const RegionSpec& spec, std::vector<uint8_t>& buffer);
+int16_t ServeRegion(const Image8& image, const RegionLayout& layout, std::vector<uint8_t>& buffer);
 
 bool IsEmpty(const HostRect& rect);
-int32_t RegionRowBytes(const RegionSpec& spec);
+int32_t RegionRowBytes(const RegionLayout& layout);
 
 // Writes the planes of a delivered buffer (sample step 1) back into the image; pixels outside
 // the image are dropped.
-void CommitRegion(const std::vector<uint8_t>& buffer, const RegionSpec& spec, Image8& image);
+void CommitRegion(const std::vector<uint8_t>& buffer, const RegionLayout& layout, Image8& image);
 
 } // namespace veltane::host

@@ -24,7 +24,7 @@ Image8 Small() {
 
 struct ServeCase {
     const char* name;
-    RegionSpec spec;
+    RegionLayout layout;
     std::vector<uint8_t> expected;
 };
 
@@ -32,7 +32,7 @@ class Serving : public testing::TestWithParam<ServeCase> {};
 
 TEST_P(Serving, DeliversTheExpectedBytes) {
     std::vector<uint8_t> buffer{1, 2, 3};
-    ASSERT_EQ(ServeRegion(Small(), GetParam().spec, buffer), 0);
+    ASSERT_EQ(ServeRegion(Small(), GetParam().layout, buffer), 0);
     EXPECT_EQ(buffer, GetParam().expected);
 }
 
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RefusalCase {
     const char* name;
-    RegionSpec spec;
+    RegionLayout layout;
     int16_t expected;
 };
 
@@ -70,7 +70,7 @@ class Refusals : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, AnswerWithAnErrorAndDeliverNothing) {
     std::vector<uint8_t> buffer{1, 2, 3};
-    EXPECT_EQ(ServeRegion(Small(), GetParam().spec, buffer), GetParam().expected);
+    EXPECT_EQ(ServeRegion(Small(), GetParam().layout, buffer), GetParam().expected);
     EXPECT_TRUE(buffer.empty());
 }
 
