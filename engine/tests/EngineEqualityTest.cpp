@@ -86,37 +86,31 @@ RandomCase MakeRandomCase(std::mt19937& random, int32_t maxSide) {
 // The engine's kernels: the one it picks, and the portable one the 32-bit module runs.
 const KernelUnderTest engineKernels[] = {kernels[0], kernels[1]};
 
-TEST(EngineEquality, RandomSmallBlocksMatchTheReference) {
+// Runs `count` random cases of blocks up to `maxSize` through each engine kernel and the
+// reference.
+void ExpectRandomCasesMatch(unsigned seed, int count, int32_t maxSize) {
     for (const KernelUnderTest& kernel : engineKernels) {
-        std::mt19937 random(20261222);
-        for (int i = 0; i < 700; ++i) {
-            const RandomCase c = MakeRandomCase(random, 24);
+        std::mt19937 random(seed);
+        for (int i = 0; i < count; ++i) {
+            const RandomCase c = MakeRandomCase(random, maxSize);
             const RunRecord plain = RunEngine(false, c.image, c.setup);
             const KernelChoiceScope choice(kernel);
             ExpectSameRun(RunEngine(true, c.image, c.setup), plain,
                           std::string(kernel.name) + ": " + c.description);
-            if (HasFatalFailure()) {
+            if (testing::Test::HasFatalFailure()) {
                 return;
             }
         }
     }
 }
 
+TEST(EngineEquality, RandomSmallBlocksMatchTheReference) {
+    ExpectRandomCasesMatch(20261222, 700, 24);
+}
+
 TEST(EngineEquality, RandomWiderBlocksMatchTheReference) {
     // Rows long enough for full strips, steady diagonals and long settled stretches.
-    for (const KernelUnderTest& kernel : engineKernels) {
-        std::mt19937 random(7);
-        for (int i = 0; i < 60; ++i) {
-            const RandomCase c = MakeRandomCase(random, 90);
-            const RunRecord plain = RunEngine(false, c.image, c.setup);
-            const KernelChoiceScope choice(kernel);
-            ExpectSameRun(RunEngine(true, c.image, c.setup), plain,
-                          std::string(kernel.name) + ": " + c.description);
-            if (HasFatalFailure()) {
-                return;
-            }
-        }
-    }
+    ExpectRandomCasesMatch(7, 60, 90);
 }
 
 TEST(EngineEquality, DefaultsOnANoisyPhotoLikeBlockMatchTheReference) {
