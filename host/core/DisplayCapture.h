@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "entry/DisplayPixelMap.h"
+#include "contract/DisplayPixelMap.h"
 #include "host/core/HostImage.h"
 
 namespace veltane::host {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "entry/HostRecord.h"
+#include "contract/HostRecord.h"
 
 struct DisplayMaskRecord {
     DisplayMaskRecord* next; // null for the last
