@@ -78,7 +78,7 @@ int16_t RunEngine(Area& area) {
     seam.mode = 0;
     seam.inDialog = true;
     seam.tickCount = NowTicks;
-    return RunWholeImage(&seam, area.view.bottom - area.view.top, width);
+    return SmoothArea(&seam, area.view.bottom - area.view.top, width);
 }
 
 // Everything the module does for one update.
