@@ -1,5 +1,6 @@
 #include "entry/EntryPoint.h"
 
+#include "dialog/AboutBox.h"
 #include "entry/FilterGlobals.h"
 #include "entry/ResultCodes.h"
 #include "entry/RunSteps.h"
@@ -19,6 +20,8 @@ void* DialogLayerArgument(int16_t selector, void* record) {
 void RunStep(int16_t selector, FilterGlobals* globals) {
     switch (selector) {
     case SelectorAbout:
+        // The about call succeeds whatever the box does.
+        ShowAboutBox(globals);
         break;
     case SelectorParameters:
         ParametersStep(globals);
