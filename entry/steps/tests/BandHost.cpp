@@ -14,25 +14,22 @@ void HOST_CALL CountProgress(int32_t, int32_t) {
     ++activeHost->progressCalls;
 }
 
-// The rows and planes of a rectangle, packed.
-void CopyRect(const std::vector<uint8_t>& from, int16_t width, int16_t planes, const HostRect& rect,
-              int16_t firstPlane, int16_t lastPlane, std::vector<uint8_t>* to) {
-    to->clear();
-    for (int32_t y = rect.top; y < rect.bottom; ++y) {
-        for (int32_t x = rect.left; x < rect.right; ++x) {
-            for (int32_t p = firstPlane; p <= lastPlane; ++p) {
-                to->push_back(from[(y * width + x) * planes + p]);
-            }
-        }
-    }
+veltane::host::RegionLayout LayoutOf(const HostRect& rect, int16_t firstPlane, int16_t lastPlane) {
+    veltane::host::RegionLayout layout;
+    layout.rect = rect;
+    layout.firstPlane = firstPlane;
+    layout.lastPlane = lastPlane;
+    return layout;
 }
 
 } // namespace
 
 BandHost::BandHost(HostFilterRecord* record_, int16_t height_, int16_t width_, int16_t planes_,
                    std::vector<uint8_t> pixels)
-    : record(record_), height(height_), width(width_), planes(planes_), source(std::move(pixels)),
-      output(source) {
+    : record(record_), height(height_), width(width_), planes(planes_),
+      source(width_, height_, planes_) {
+    source.pixels = std::move(pixels);
+    output = source;
     activeHost = this;
     record->advanceStateProc = ServeAdvanceState;
     record->progressProc = CountProgress;
@@ -53,21 +50,24 @@ int16_t BandHost::AdvanceState() {
     if (static_cast<int32_t>(requests.size()) == failAtCall) {
         return failCode;
     }
-    const HostRect& s = record->sourceRect;
-    const HostRect& d = record->destRect;
-    CopyRect(source, width, planes, s, record->sourceFirstPlane, record->sourceLastPlane,
-             &sourceBand_);
-    CopyRect(source, width, planes, d, record->destFirstPlane, record->destLastPlane, &destBand_);
+    const veltane::host::RegionLayout sourceLayout =
+        LayoutOf(record->sourceRect, record->sourceFirstPlane, record->sourceLastPlane);
+    const veltane::host::RegionLayout destLayout =
+        LayoutOf(record->destRect, record->destFirstPlane, record->destLastPlane);
+    const int16_t sourceAnswer = veltane::host::ServeRegion(source, sourceLayout, sourceBand_);
+    if (sourceAnswer != 0) {
+        return sourceAnswer;
+    }
+    const int16_t destAnswer = veltane::host::ServeRegion(source, destLayout, destBand_);
+    if (destAnswer != 0) {
+        return destAnswer;
+    }
     record->sourcePixels = sourceBand_.data();
-    record->sourceRowStride =
-        (s.right - s.left) * (record->sourceLastPlane - record->sourceFirstPlane + 1);
+    record->sourceRowStride = veltane::host::RegionRowBytes(sourceLayout);
     record->destPixels = destBand_.data();
-    record->destRowStride =
-        (d.right - d.left) * (record->destLastPlane - record->destFirstPlane + 1);
+    record->destRowStride = veltane::host::RegionRowBytes(destLayout);
     pending_ = true;
-    pendingRect_ = d;
-    pendingFirstPlane_ = record->destFirstPlane;
-    pendingLastPlane_ = record->destLastPlane;
+    pendingLayout_ = destLayout;
     return 0;
 }
 
@@ -75,13 +75,6 @@ void BandHost::Commit() {
     if (!pending_) {
         return;
     }
-    size_t next = 0;
-    for (int32_t y = pendingRect_.top; y < pendingRect_.bottom; ++y) {
-        for (int32_t x = pendingRect_.left; x < pendingRect_.right; ++x) {
-            for (int32_t p = pendingFirstPlane_; p <= pendingLastPlane_; ++p) {
-                output[(y * width + x) * planes + p] = destBand_[next++];
-            }
-        }
-    }
+    veltane::host::CommitRegion(destBand_, pendingLayout_, output);
     pending_ = false;
 }

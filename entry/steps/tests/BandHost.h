@@ -1,12 +1,14 @@
-// Plays the host's advance-state callback for a run over a small image: delivers exactly the
-// requested rows and planes, commits the destination of each delivery at the next one, and
-// keeps a snapshot of the request fields at every call.
+// Plays the host's advance-state callback for a run over a small image with the host core's region
+// serving: delivers exactly the requested rows and planes, commits the destination of each
+// delivery at the next one, and keeps a snapshot of the request fields at every call.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "contract/HostRecord.h"
+#include "host/core/HostImage.h"
+#include "host/core/RegionServing.h"
 
 struct RequestSnapshot {
     HostRect sourceRect;
@@ -35,8 +37,8 @@ struct BandHost {
     int16_t height;
     int16_t width;
     int16_t planes;
-    std::vector<uint8_t> source;
-    std::vector<uint8_t> output; // starts as a copy of the source
+    veltane::host::Image8 source;
+    veltane::host::Image8 output; // starts as a copy of the source
 
     // The call (1-based) that answers `failCode` instead of delivering.
     int32_t failAtCall = 0;
@@ -49,7 +51,5 @@ private:
     std::vector<uint8_t> sourceBand_;
     std::vector<uint8_t> destBand_;
     bool pending_ = false;
-    HostRect pendingRect_{};
-    int16_t pendingFirstPlane_ = 0;
-    int16_t pendingLastPlane_ = 0;
+    veltane::host::RegionLayout pendingLayout_;
 };

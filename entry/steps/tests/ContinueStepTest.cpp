@@ -44,7 +44,7 @@ protected:
                 const bool filtered = y >= filterArea.top && y < filterArea.bottom &&
                                       x >= filterArea.left && x < filterArea.right;
                 for (int32_t p = 0; p < imagePlanes; ++p) {
-                    ASSERT_EQ(host->output[(y * imageWidth + x) * imagePlanes + p],
+                    ASSERT_EQ(host->output.pixels[(y * imageWidth + x) * imagePlanes + p],
                               filtered ? inside : flatValue)
                         << "row " << y << " column " << x << " plane " << p;
                 }
