@@ -53,14 +53,14 @@ enum class OptionId {
     module
 };
 
-struct OptionSpec {
+struct KnownOption {
     OptionId id;
     OptionValueKind kind;
 };
 
 // Every option of the smooth command; the modules command takes --modules only.
-const std::map<std::string, OptionSpec>& SmoothOptionSpecs() {
-    static const std::map<std::string, OptionSpec> specs = {
+const std::map<std::string, KnownOption>& SmoothOptionTable() {
+    static const std::map<std::string, KnownOption> table = {
         {"--radius", {OptionId::radius, OptionValueKind::value}},
         {"--threshold", {OptionId::threshold, OptionValueKind::value}},
         {"--quality", {OptionId::quality, OptionValueKind::value}},
@@ -73,7 +73,7 @@ const std::map<std::string, OptionSpec>& SmoothOptionSpecs() {
         {"--modules", {OptionId::modules, OptionValueKind::path}},
         {"--module", {OptionId::module, OptionValueKind::path}},
     };
-    return specs;
+    return table;
 }
 
 bool IsOption(const std::string& argument) {
@@ -128,8 +128,8 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
             continue;
         }
         const OptionArgument option = TakeOption(arguments, index);
-        const auto known = SmoothOptionSpecs().find(option.name);
-        if (known == SmoothOptionSpecs().end()) {
+        const auto known = SmoothOptionTable().find(option.name);
+        if (known == SmoothOptionTable().end()) {
             Fail("unknown option '" + option.name + "'");
         }
         const std::string value =
@@ -311,8 +311,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string OptionKindsText() {
     std::string text;
-    for (const auto& [name, spec] : SmoothOptionSpecs()) {
-        text += name + (spec.kind == OptionValueKind::path ? " path\n" : " value\n");
+    for (const auto& [name, known] : SmoothOptionTable()) {
+        text += name + (known.kind == OptionValueKind::path ? " path\n" : " value\n");
     }
     return text;
 }
