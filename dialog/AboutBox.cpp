@@ -1,12 +1,12 @@
 #include "dialog/AboutBox.h"
 
+#include "contract/HostRecord.h"
+#include "contract/UtilityLibrary.h"
 #include "dialog/DialogItems.h"
 #include "dialog/DialogPainting.h"
 #include "dialog/ModalDialog.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
 #include "entry/ModuleInstance.h"
-#include "entry/UtilityLibrary.h"
 
 namespace {
 

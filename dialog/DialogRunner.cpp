@@ -1,5 +1,8 @@
 #include "dialog/DialogRunner.h"
 
+#include "contract/HostRecord.h"
+#include "contract/UtilityLibrary.h"
+#include "contract/Vocabulary.h"
 #include "dialog/DialogCursors.h"
 #include "dialog/DialogItems.h"
 #include "dialog/DialogPainting.h"
@@ -10,11 +13,8 @@
 #include "dialog/ThreeDControls.h"
 #include "dialog/WatchProperty.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
 #include "entry/ModuleInstance.h"
 #include "entry/OperatingSystemFlags.h"
-#include "entry/ResultCodes.h"
-#include "entry/UtilityLibrary.h"
 
 uint32_t sliderMessage = 0;
 HWND dialogOwner = nullptr;

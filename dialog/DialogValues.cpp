@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/SmoothTypes.h"
+#include "contract/Vocabulary.h"
 #include "entry/FilterGlobals.h"
 
 DialogState dialogState{};

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "contract/UtilityLibrary.h"
 #include "dialog/DialogItems.h"
 #include "dialog/DialogValues.h"
 #include "dialog/MessageHook.h"
 #include "dialog/ParamDialog.h"
 #include "entry/ModuleInstance.h"
 #include "entry/OperatingSystemFlags.h"
-#include "entry/UtilityLibrary.h"
 #include "preview/PreviewState.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "dialog/MessageHook.h"
 
+#include "contract/UtilityLibrary.h"
 #include "dialog/DialogItems.h"
 #include "entry/ModuleInstance.h"
 #include "entry/OperatingSystemFlags.h"
-#include "entry/UtilityLibrary.h"
 
 HHOOK messageHook = nullptr;
 HWND activeDialog = nullptr;

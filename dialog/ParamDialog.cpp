@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "contract/UtilityLibrary.h"
+#include "contract/Vocabulary.h"
 #include "dialog/DialogCursors.h"
 #include "dialog/DialogItems.h"
 #include "dialog/DialogPainting.h"
@@ -15,8 +17,6 @@
 #include "entry/ModuleInstance.h"
 #include "entry/OperatingSystemFlags.h"
 #include "entry/ParamBlock.h"
-#include "entry/ResultCodes.h"
-#include "entry/UtilityLibrary.h"
 #include "preview/PreviewBuffers.h"
 #include "preview/PreviewState.h"
 #include "preview/PreviewTick.h"

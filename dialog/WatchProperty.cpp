@@ -1,6 +1,6 @@
 #include "dialog/WatchProperty.h"
 
-#include "entry/HostRecord.h"
+#include "contract/HostRecord.h"
 
 namespace {
 

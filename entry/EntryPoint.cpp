@@ -1,10 +1,10 @@
-#include "entry/EntryPoint.h"
+#include "contract/EntryPoint.h"
 
+#include "contract/UtilityLibrary.h"
+#include "contract/Vocabulary.h"
 #include "dialog/AboutBox.h"
 #include "entry/FilterGlobals.h"
-#include "entry/ResultCodes.h"
 #include "entry/RunSteps.h"
-#include "entry/UtilityLibrary.h"
 
 FilterGlobals* currentGlobals = nullptr;
 

@@ -1,6 +1,6 @@
 #include "preview/PreviewBuffers.h"
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "preview/PreviewState.h"
 
 namespace {

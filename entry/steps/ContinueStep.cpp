@@ -1,9 +1,9 @@
+#include "contract/HostRecord.h"
 #include "dialog/DialogRunner.h"
-#include "engine/win32/HostEngineAdapter.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
 #include "entry/ParamBlock.h"
 #include "entry/RunSteps.h"
+#include "entry/steps/HostEngineAdapter.h"
 #include "entry/steps/RegionRequests.h"
 
 namespace {
