@@ -1,5 +1,5 @@
 // CentreDialog and CenterWindow: a window centred on its owner or on the screen's work area.
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 
 extern "C" {
 

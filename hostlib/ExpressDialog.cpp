@@ -1,7 +1,7 @@
 // PIDMWinExpressDialog: dialog templates built from a module's layout resources.
 #include <atomic>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "hostlib/PluginInternal.h"
 #include "hostlib/PluginTestControl.h"
 

@@ -1,7 +1,7 @@
 // The slider window class that RegisterSlider provides to a module's dialogs.
 #include <atomic>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "hostlib/PluginInternal.h"
 #include "hostlib/PluginTestControl.h"
 

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "entry/HostRecord.h"
+#include "contract/HostDescriptors.h"
+#include "contract/HostRecord.h"
 
 extern "C" {
 
@@ -48,23 +49,20 @@ void HOST_CALL SetSliderPos(void* slider, int16_t position, int32_t redraw);
 // when the window was moved. CenterWindow's placement is CentreOnOwner.
 int32_t HOST_CALL CentreDialog(void* dialog);
 int32_t HOST_CALL CenterWindow(void* window, int32_t placement);
+
+
+// Open the host's descriptor (reader) or a fresh one (writer), run the callback on it with the
+// module's run record, close it and leave the result code in *result. Reading without a
+// descriptor calls nothing.
+void HOST_CALL UtilReadDescriptors(void* runRecord, HostDescriptorParams* params,
+                                   void* descriptorSupport, DescriptorCallback reader,
+                                   int16_t* result);
+void HOST_CALL UtilWriteDescriptors(void* runRecord, HostDescriptorParams* params,
+                                    void* descriptorSupport, DescriptorCallback writer,
+                                    int16_t* result);
 }
 
 // The slider's notification code of a finished change (mouse or key released).
 inline constexpr uint16_t SliderChangeEnded = 0x7FFC;
 // CenterWindow's placement: both axes (bits 0 and 1) relative to the owner (bit 8).
 inline constexpr int32_t CentreOnOwner = 259;
-
-#include "entry/HostDescriptors.h"
-
-extern "C" {
-
-// Open the host's descriptor (reader) or a fresh one (writer), run the callback on it, close it
-// and leave the result code in *result. Reading without a descriptor calls nothing.
-void HOST_CALL UtilReadDescriptors(FilterGlobals* globals, HostDescriptorParams* params,
-                                   void* descriptorSupport, DescriptorCallback reader,
-                                   int16_t* result);
-void HOST_CALL UtilWriteDescriptors(FilterGlobals* globals, HostDescriptorParams* params,
-                                    void* descriptorSupport, DescriptorCallback writer,
-                                    int16_t* result);
-}
