@@ -50,7 +50,6 @@ void HOST_CALL SetSliderPos(void* slider, int16_t position, int32_t redraw);
 int32_t HOST_CALL CentreDialog(void* dialog);
 int32_t HOST_CALL CenterWindow(void* window, int32_t placement);
 
-
 // Open the host's descriptor (reader) or a fresh one (writer), run the callback on it with the
 // module's run record, close it and leave the result code in *result. Reading without a
 // descriptor calls nothing.
