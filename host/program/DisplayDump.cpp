@@ -10,19 +10,16 @@
 namespace {
 
 // PNG holds at most four channels; maps with more keep their first four.
-Image PictureOf(const veltane::host::Image8& colour) {
-    Image picture;
-    picture.width = colour.width;
-    picture.height = colour.height;
-    picture.channels = std::min(colour.planes, 4);
-    if (picture.channels == colour.planes) {
-        picture.pixels = colour.pixels;
-        return picture;
+veltane::host::Image8 PictureOf(const veltane::host::Image8& colour) {
+    if (colour.planes <= 4) {
+        return colour;
     }
-    picture.pixels.reserve(size_t(colour.width) * colour.height * picture.channels);
-    for (size_t pixel = 0; pixel < size_t(colour.width) * colour.height; ++pixel) {
-        for (int32_t c = 0; c < picture.channels; ++c) {
-            picture.pixels.push_back(colour.pixels[pixel * colour.planes + c]);
+    veltane::host::Image8 picture(colour.width, colour.height, 4);
+    for (int32_t y = 0; y < colour.height; ++y) {
+        for (int32_t x = 0; x < colour.width; ++x) {
+            for (int32_t c = 0; c < 4; ++c) {
+                picture.At(x, y, c) = colour.At(x, y, c);
+            }
         }
     }
     return picture;

@@ -52,9 +52,9 @@ TEST(KrfhostDisplayDump, WritesEachMapAsDeliveredAndAListOfCalls) {
     for (const auto& picture : pictures) {
         const std::vector<uint8_t> bytes =
             ReadWholeFile(folder / picture.file, picture.file, 1 << 20);
-        const Image read = DecodeImage(bytes, ImageFormat::png, picture.file);
+        const veltane::host::Image8 read = DecodeImage(bytes, ImageFormat::png, picture.file);
         EXPECT_EQ(read.width, picture.display.colour.width) << picture.file;
-        EXPECT_EQ(read.channels, picture.display.colour.planes) << picture.file;
+        EXPECT_EQ(read.planes, picture.display.colour.planes) << picture.file;
         EXPECT_EQ(read.pixels, picture.display.colour.pixels) << picture.file;
     }
     std::filesystem::remove_all(folder.parent_path());
