@@ -25,8 +25,26 @@ IdleScript::~IdleScript() {
 }
 
 IdleScript& IdleScript::Then(Step step) {
+    steps_.push_back([step = std::move(step)](const Idle& idle) {
+        step(idle);
+        return true;
+    });
+    return *this;
+}
+
+IdleScript& IdleScript::Until(std::function<bool(const Idle&)> step) {
     steps_.push_back(std::move(step));
     return *this;
+}
+
+IdleScript& IdleScript::LeaveMenuMode() {
+    return Until([](const Idle& idle) {
+        if (!idle.menuLoop) {
+            return true;
+        }
+        PostMessageA(GetFocus() != nullptr ? GetFocus() : idle.dialog, WM_KEYDOWN, VK_ESCAPE, 1);
+        return false;
+    });
 }
 
 LRESULT CALLBACK IdleScript::Hook(int code, WPARAM wParam, LPARAM lParam) {
@@ -50,11 +68,12 @@ void IdleScript::OnIdle(const Idle& idle) {
         }
         return;
     }
-    Step step = std::move(steps_.front());
-    steps_.pop_front();
     running_ = true;
-    step(idle);
+    const bool done = steps_.front()(idle);
     running_ = false;
+    if (done) {
+        steps_.pop_front();
+    }
 }
 
 void TypeText(HWND edit, const std::string& text) {
@@ -83,6 +102,19 @@ void ClearField(HWND edit) {
 
 void FocusItem(HWND dialog, int item) {
     SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, item)), TRUE);
+}
+
+void TabAway(HWND dialog) {
+    HWND focus = GetFocus();
+    PostMessageA(focus != nullptr ? focus : dialog, WM_KEYDOWN, VK_TAB, 1);
+}
+
+void SendKey(WORD key, bool release) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof(input));
 }
 
 std::string WindowText(HWND window) {

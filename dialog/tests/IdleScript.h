@@ -2,7 +2,8 @@
 // loop inside it) finds its queue empty, the dialog manager sends WM_ENTERIDLE to the loop's
 // owner, and the next step of the script runs. A step therefore sees everything the previous
 // step caused already handled, without waiting for time. Steps act as a user would, mostly by
-// posting messages that pass through the modal loop (and so through the module's hook).
+// posting messages that pass through the modal loop (and so through the module's hook); a step
+// must never send what opens a loop of its own (a message box), since it runs inside one.
 #pragma once
 
 #include <windows.h>
@@ -29,6 +30,10 @@ public:
     IdleScript& operator=(const IdleScript&) = delete;
 
     IdleScript& Then(Step step);
+    // A step that stays at the head of the script until it returns true.
+    IdleScript& Until(std::function<bool(const Idle&)> step);
+    // Leaves menu mode (Escape) if a lone Alt press entered it, then goes on.
+    IdleScript& LeaveMenuMode();
     // True when every step ran. A dialog still open after the last step is closed with
     // WM_CLOSE and the test fails.
     bool Finished() const { return steps_.empty(); }
@@ -38,7 +43,7 @@ private:
     void OnIdle(const Idle& idle);
 
     HHOOK hook_ = nullptr;
-    std::deque<Step> steps_;
+    std::deque<std::function<bool(const Idle&)>> steps_;
     bool running_ = false;
 };
 
@@ -48,6 +53,10 @@ void PressKey(HWND window, WORD key);              // WM_KEYDOWN then WM_KEYUP
 void Click(HWND button);                           // left button down and up at its centre
 void ClearField(HWND edit);                        // select all, then a backspace
 void FocusItem(HWND dialog, int item);             // as the user tabbing to it
+void TabAway(HWND dialog);                         // Tab to the focused control
+
+// Real input, for the tests that hold the desktop input lock.
+void SendKey(WORD key, bool release);
 
 std::string WindowText(HWND window);
 std::string ItemText(HWND dialog, int item);
