@@ -88,7 +88,12 @@ INT_PTR CALLBACK ViewerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         return TRUE;
     case readyMessage:
         // Posted after showing: every paint of the dialog and its items is done by now.
-        UpdateWindow(dialog);
+        // Under the virtual desktop the viewer may not take the foreground; the caption is drawn
+        // active anyway, as a person sees a dialog just opened.
+        SetForegroundWindow(dialog);
+        SendMessageW(dialog, WM_NCACTIVATE, TRUE, 0);
+        RedrawWindow(dialog, nullptr, nullptr,
+                     RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         WriteReady(dialog);
         return TRUE;
     case WM_TIMER:
@@ -138,7 +143,6 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         ShowWindow(dialog, SW_SHOW);
-        SetForegroundWindow(dialog); // an active caption, as a person sees a dialog just opened
         PostMessageW(dialog, readyMessage, 0, 0);
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
