@@ -107,6 +107,22 @@ TEST_F(DialogServices, CentresOnTheOwnerOrTheWorkArea) {
     EXPECT_LE(std::abs(got.x - (work.left + work.right) / 2), 1);
     EXPECT_LE(std::abs(got.y - (work.top + work.bottom) / 2), 1);
     EXPECT_EQ(CentreDialog(nullptr), 0);
+
+    // The placement's low bits choose the axes: 0x101 centres across only, 0x102 up and down.
+    SetWindowPos(dialog().window, nullptr, work.left + 5, work.top + 7, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_NE(CenterWindow(dialog().window, 0x101), 0);
+    RECT across{};
+    GetWindowRect(dialog().window, &across);
+    EXPECT_LE(std::abs(CentreOf(dialog().window).x - (work.left + work.right) / 2), 1);
+    EXPECT_EQ(across.top, work.top + 7);
+    SetWindowPos(dialog().window, nullptr, work.left + 5, work.top + 7, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_NE(CenterWindow(dialog().window, 0x102), 0);
+    RECT upDown{};
+    GetWindowRect(dialog().window, &upDown);
+    EXPECT_EQ(upDown.left, work.left + 5);
+    EXPECT_LE(std::abs(CentreOf(dialog().window).y - (work.top + work.bottom) / 2), 1);
 }
 
 } // namespace
