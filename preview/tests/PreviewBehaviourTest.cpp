@@ -1,6 +1,5 @@
 // The preview as a person meets it: a small image centred and framed, a parameter change that
-// reaches the next display, the fast zoom-in and when it is refused, the busy line, and the
-// screen showing what the host painted.
+// reaches the next display, the fast zoom-in and when it is refused, and the busy line.
 #include <gtest/gtest.h>
 
 #include "contract/HostRecord.h"
@@ -148,38 +147,6 @@ TEST_F(PreviewBehaviour, TheBusyLineBlinksWhileFilteringAndIsOffAfterThePaint) {
         EXPECT_EQ(GetPixel(dc, (client.left + client.right) / 2, client.bottom - 2),
                   GetSysColor(COLOR_BTNFACE));
         ReleaseDC(zoomText, dc);
-    });
-}
-
-TEST_F(PreviewBehaviour, TheScreenShowsWhatTheDisplayCallbackPainted) {
-    ConfigureNoisy(300, 200);
-    InModuleCall([&] {
-        SetForegroundWindow(dialog);
-        UpdateWindow(dialog);
-        const CapturedDisplay& shown = LastDisplay();
-        RECT rect;
-        GetWindowRect(control, &rect);
-        // Copy the control's place on the screen into a bitmap and read it back.
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, areaWidth + 2, areaHeight + 2);
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        ASSERT_TRUE(BitBlt(memory, 0, 0, areaWidth + 2, areaHeight + 2, screen, rect.left, rect.top,
-                           SRCCOPY));
-        int32_t wrong = 0;
-        for (int32_t y = 0; y < shown.colour.height; y += 3) {
-            for (int32_t x = 0; x < shown.colour.width; x += 3) {
-                const COLORREF expected = RGB(shown.colour.At(x, y, 0), shown.colour.At(x, y, 1),
-                                              shown.colour.At(x, y, 2));
-                wrong += GetPixel(memory, shown.destColumn + x, shown.destRow + y) != expected;
-            }
-        }
-        EXPECT_EQ(wrong, 0);
-        EXPECT_EQ(GetPixel(memory, 0, 0), RGB(0, 0, 0)) << "the frame";
-        SelectObject(memory, previous);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
     });
 }
 

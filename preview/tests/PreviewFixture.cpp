@@ -170,14 +170,21 @@ void PreviewTest::InModuleCall(const std::function<void()>& steps) {
 }
 
 void PreviewTest::OpenWindows() {
-    dialog = CreateWindowExA(WS_EX_TOPMOST, dialogClass, "Preview test", WS_POPUP | WS_VISIBLE, 20,
-                             20, 260, 230, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    // Shown without taking the foreground from a test that sends input, unless this test is one
+    // that holds the input lock and reads the screen.
+    dialog = CreateWindowExA(onTop ? WS_EX_TOPMOST : WS_EX_NOACTIVATE, dialogClass, "Preview test",
+                             WS_POPUP, 20, 20, 260, 230, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
     Child(dialog, cancelClass, "Cancel", 2, 0, 200, 60, 20);
     control = Child(dialog, "Preview", "", 95, 20, 10, areaWidth + 2, areaHeight + 2);
     zoomText = Child(dialog, "STATIC", "100%", 96, 90, 170, 60, 20);
     zoomOut = Child(dialog, "BUTTON", "-", 97, 60, 170, 20, 20);
     zoomIn = Child(dialog, "BUTTON", "+", 98, 160, 170, 20, 20);
     zoomTextControl = zoomText;
+    ShowWindow(dialog, onTop ? SW_SHOW : SW_SHOWNOACTIVATE);
+    if (onTop) {
+        SetForegroundWindow(dialog);
+    }
     // What the controller does when the dialog opens.
     PreviewState& state = previewState;
     state.previewWidth = state.viewPixelWidth = areaWidth;

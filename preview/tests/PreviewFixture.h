@@ -59,6 +59,7 @@ public:
     std::vector<CapturedDisplay> displays;
     std::function<void()> onDisplay; // runs inside each display call, after the capture
     std::unique_ptr<HostSession> session;
+    bool onTop = false; // foreground and topmost: for tests that read the screen or send input
     float radius = 3.0f;
     float threshold = 25.0f;
     int16_t quality = 5;
