@@ -34,4 +34,14 @@ veltane_start_wine() {
     if setsid wineserver -p </dev/null >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/system.reg" ]; then
         wine wineboot </dev/null >/dev/null 2>&1
     fi
+    veltane_no_crash_dialog
+}
+
+# Wine's crash dialog waits for a click on a display nobody watches: a crash must end the
+# program instead. Set once per prefix; the marker spares the registry call afterwards.
+veltane_no_crash_dialog() {
+    local marker="$WINEPREFIX/.veltane-no-crash-dialog"
+    [ -f "$marker" ] && return 0
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        </dev/null >/dev/null 2>&1 && touch "$marker"
 }

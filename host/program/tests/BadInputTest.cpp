@@ -1,4 +1,5 @@
-// Every kind of bad input: a message on standard error, a non-zero exit, and no output file.
+// Every kind of bad input: a message on standard error, a non-zero exit, no output file, an
+// earlier output left as it was and no temporary file left behind.
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,14 @@ std::vector<std::string> WithMask(const ScratchFolder& folder, const Image& mask
 std::vector<std::string> WithAction(const ScratchFolder& folder, const std::string& text) {
     WriteBytes(folder.File("act.json"), text);
     return Plain(folder, {"--action", folder.File("act.json")});
+}
+
+// A copy of the module that faults in the step of the letter: C Continue, P Prepare, S Start.
+std::vector<std::string> WithFaultingModule(const ScratchFolder& folder, char step) {
+    const std::string name = std::string("FAULT") + step + ".KRF";
+    std::filesystem::copy_file(BuiltProgramsFolder() / L"faulty" / L"FAULTC.KRF",
+                               folder.Path() / name);
+    return Plain(folder, {"--module", folder.File(name)});
 }
 
 std::vector<std::string> WithInput(const ScratchFolder& folder, const std::string& name,
@@ -205,12 +214,23 @@ const BadRun badRuns[] = {
          return std::vector<std::string>{f.File("in.png"), f.File("out.png"), "--module", module};
      },
      "does not accept grey images (image mode 1); it accepts image modes 3", 1},
+    {"module faulting in Continue", [](auto& f) { return WithFaultingModule(f, 'C'); },
+     "the module crashed: exception C0000005 in ENTRYPOINT during Continue", 1},
+    {"module faulting in Prepare", [](auto& f) { return WithFaultingModule(f, 'P'); },
+     "the module crashed: exception C0000005 in ENTRYPOINT during Prepare", 1},
+    {"module faulting in Start", [](auto& f) { return WithFaultingModule(f, 'S'); },
+     "the module crashed: exception C0000005 in ENTRYPOINT during Start", 1},
 };
 
 TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
+    const std::string earlier = "an earlier output";
     for (const BadRun& bad : badRuns) {
         ScratchFolder folder;
         std::vector<std::string> arguments = bad.setUp(folder);
+        if (!std::filesystem::exists(folder.Path() / L"out.png")) {
+            WriteBytes(folder.File("out.png"), earlier);
+        }
+        const std::string earlierOut = ReadBytes(folder.File("out.png"));
         const std::vector<std::string> before = folder.Names();
         arguments.insert(arguments.end(), {"--record", folder.File("rec.json")});
         arguments.insert(arguments.begin(), "smooth");
@@ -221,6 +241,7 @@ TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
         EXPECT_EQ(outcome.err.rfind("krfhost: ", 0), 0u) << bad.name << ": " << outcome.err;
         EXPECT_EQ(outcome.out, "") << bad.name;
         EXPECT_EQ(folder.Names(), before) << bad.name << ": a file was left behind";
+        EXPECT_EQ(ReadBytes(folder.File("out.png")), earlierOut) << bad.name;
     }
 }
 
