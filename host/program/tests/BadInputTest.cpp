@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "host/program/ImageCodec.h"
 #include "host/program/tests/Fixtures.h"
 #include "host/program/tests/HostRunner.h"
+#include "host/program/tests/PngHeaderFixture.h"
 
 namespace {
 
@@ -55,17 +57,26 @@ std::vector<std::string> WithInput(const ScratchFolder& folder, const std::strin
     return {folder.File(name), folder.File("out.png")};
 }
 
-// A PNG signature and header for an image of the given size; the rest is never read.
 std::string PngHeader(uint32_t w, uint32_t h) {
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bytes += std::string("\0\0\0\x0dIHDR", 8);
-    for (const uint32_t value : {w, h}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            bytes += char(value >> shift);
-        }
+    const std::vector<uint8_t> bytes = PngHeaderOnly(w, h);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The test picture as a file of the format, damaged by `damage`.
+std::vector<std::string> Damaged(const ScratchFolder& folder, const std::string& name,
+                                 const std::function<void(std::string&)>& damage) {
+    const std::vector<uint8_t> encoded = EncodeImage(
+        TestPicture(width, height, 3), *OutputFormatOf(name == "in.ppm" ? "x.png" : name));
+    std::string bytes(encoded.begin(), encoded.end());
+    if (name == "in.ppm") {
+        bytes = "P6\n12 9\n255\n" + std::string(size_t(width * height * 3), '\x40');
     }
-    bytes += std::string("\x08\x02\0\0\0\0\0\0\0", 9);
-    return bytes;
+    damage(bytes);
+    return WithInput(folder, name, bytes);
+}
+
+void CutInHalf(std::string& bytes) {
+    bytes.resize(bytes.size() / 2);
 }
 
 const BadRun badRuns[] = {
@@ -116,6 +127,40 @@ const BadRun badRuns[] = {
      "is not a PNG file", 1},
     {"truncated input", [](auto& f) { return WithInput(f, "in.png", PngHeader(4, 4)); },
      "cannot read", 1},
+    {"BMP cut in half", [](auto& f) { return Damaged(f, "in.bmp", CutInHalf); },
+     "in.bmp: truncated: 9 rows declared, 3 present", 1},
+    {"TGA cut in half", [](auto& f) { return Damaged(f, "in.tga", CutInHalf); },
+     "in.tga: truncated: 9 rows declared", 1},
+    {"PPM cut in half", [](auto& f) { return Damaged(f, "in.ppm", CutInHalf); },
+     "in.ppm: truncated: 9 rows declared, 4 present", 1},
+    {"JPEG cut in half", [](auto& f) { return Damaged(f, "in.jpg", CutInHalf); },
+     "in.jpg: truncated: the JPEG data ends early", 1},
+    {"PPM header claiming 5000 x 5000",
+     [](auto& f) { return WithInput(f, "in.ppm", "P6\n5000 5000\n255\n" + std::string(100, 'x')); },
+     "in.ppm: truncated: 5000 rows declared, 0 present", 1},
+    {"PNG with a flipped image data byte",
+     [](auto& f) {
+         return Damaged(f, "in.png",
+                        [](std::string& bytes) { bytes[bytes.find("IDAT") + 6] ^= 1; });
+     },
+     "in.png: PNG chunk IDAT: checksum mismatch", 1},
+    {"PNG without IEND",
+     [](auto& f) {
+         return Damaged(f, "in.png",
+                        [](std::string& bytes) { bytes.resize(bytes.find("IEND") - 4); });
+     },
+     "in.png: truncated: the PNG ends without its IEND chunk", 1},
+    {"PNG cut inside its image data",
+     [](auto& f) {
+         return Damaged(f, "in.png",
+                        [](std::string& bytes) { bytes.resize(bytes.find("IDAT") + 20); });
+     },
+     "in.png: truncated: PNG chunk IDAT declares", 1},
+    {"PNG header claiming 30000 x 30000",
+     [](auto& f) { return WithInput(f, "in.png", PngHeader(30000, 30000)); },
+     "in.png is too large for the host's memory: 30000 x 30000 pixels with 3 channels need "
+     "2700000000 bytes",
+     1},
     {"input too wide", [](auto& f) { return WithInput(f, "in.png", PngHeader(32768, 2)); },
      "at most 32767", 1},
     {"input too high", [](auto& f) { return WithInput(f, "in.png", PngHeader(3, 40000)); },

@@ -1,0 +1,454 @@
+#include "host/program/ImageHeaders.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <zlib.h>
+
+#include "host/program/JobError.h"
+
+namespace {
+
+uint32_t BigEndian32(std::span<const uint8_t> bytes, size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+           uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
+}
+
+uint16_t BigEndian16(std::span<const uint8_t> bytes, size_t at) {
+    return uint16_t(bytes[at] << 8 | bytes[at + 1]);
+}
+
+uint16_t LittleEndian16(std::span<const uint8_t> bytes, size_t at) {
+    return uint16_t(bytes[at] | bytes[at + 1] << 8);
+}
+
+uint32_t LittleEndian32(std::span<const uint8_t> bytes, size_t at) {
+    return uint32_t(LittleEndian16(bytes, at)) | uint32_t(LittleEndian16(bytes, at + 2)) << 16;
+}
+
+[[noreturn]] void Refuse(const std::string& name, const std::string& reason) {
+    throw JobError("cannot read " + name + ": " + reason);
+}
+
+[[noreturn]] void RefuseRows(const std::string& name, int64_t declared, int64_t present) {
+    Refuse(name, "truncated: " + std::to_string(declared) + " rows declared, " +
+                     std::to_string(present) + " present");
+}
+
+void RequireHeader(std::span<const uint8_t> bytes, size_t size, const std::string& name,
+                   const char* format) {
+    if (bytes.size() < size) {
+        Refuse(name, std::string("truncated: the ") + format + " header needs " +
+                         std::to_string(size) + " bytes, the file has " +
+                         std::to_string(bytes.size()));
+    }
+}
+
+// Rows of `rowBytes` each from `offset` on: whole rows present, against the declared count.
+void RequireRows(std::span<const uint8_t> bytes, uint64_t offset, uint64_t rowBytes, int64_t rows,
+                 const std::string& name) {
+    const uint64_t available = offset < bytes.size() ? bytes.size() - offset : 0;
+    const uint64_t present = rowBytes == 0 ? uint64_t(rows) : available / rowBytes;
+    if (present < uint64_t(rows)) {
+        RefuseRows(name, rows, int64_t(present));
+    }
+}
+
+// PNG --------------------------------------------------------------------------------------
+
+constexpr size_t pngSignatureBytes = 8;
+
+struct PngHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t bitDepth = 0;
+    uint8_t colourType = 0;
+    uint8_t interlace = 0;
+};
+
+PngHeader ReadPngHeader(std::span<const uint8_t> bytes, const std::string& name) {
+    RequireHeader(bytes, pngSignatureBytes + 8 + 13, name, "PNG");
+    if (BigEndian32(bytes, 8) != 13 || BigEndian32(bytes, 12) != 0x49484452) {
+        Refuse(name, "the PNG does not start with its IHDR chunk");
+    }
+    // Checked before the sizes are believed: a damaged size is a damaged chunk.
+    RequireHeader(bytes, pngSignatureBytes + 8 + 13 + 4, name, "PNG");
+    if (uint32_t(crc32(0, bytes.data() + 12, 17)) != BigEndian32(bytes, 29)) {
+        Refuse(name, "PNG chunk IHDR: checksum mismatch");
+    }
+    return PngHeader{BigEndian32(bytes, 16), BigEndian32(bytes, 20), bytes[24], bytes[25],
+                     bytes[28]};
+}
+
+int32_t PngSamplesPerPixel(uint8_t colourType) {
+    switch (colourType) {
+    case 0:
+    case 3:
+        return 1;
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::string ChunkName(uint32_t type) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char(type >> shift);
+        text += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return text;
+}
+
+// The bytes of one filtered row of `width` pixels, its filter byte included.
+uint64_t PngRowBytes(const PngHeader& header, uint64_t width) {
+    const uint64_t bits = uint64_t(PngSamplesPerPixel(header.colourType)) * header.bitDepth;
+    return width == 0 ? 0 : 1 + (width * bits + 7) / 8;
+}
+
+// The inflated size of the image data, and for a plain image the bytes of one row.
+uint64_t PngInflatedBytes(const PngHeader& header) {
+    if (header.interlace == 0) {
+        return PngRowBytes(header, header.width) * header.height;
+    }
+    // Adam7: seven passes over every eighth row and column from their own starts.
+    constexpr std::array<std::array<uint32_t, 4>, 7> passes = {{{0, 0, 8, 8},
+                                                                {4, 0, 8, 8},
+                                                                {0, 4, 4, 8},
+                                                                {2, 0, 4, 4},
+                                                                {0, 2, 2, 4},
+                                                                {1, 0, 2, 2},
+                                                                {0, 1, 1, 2}}};
+    uint64_t total = 0;
+    for (const auto& [x0, y0, dx, dy] : passes) {
+        const uint64_t columns = header.width > x0 ? (header.width - x0 + dx - 1) / dx : 0;
+        const uint64_t rows = header.height > y0 ? (header.height - y0 + dy - 1) / dy : 0;
+        if (columns != 0) {
+            total += PngRowBytes(header, columns) * rows;
+        }
+    }
+    return total;
+}
+
+class PngDataCheck {
+public:
+    PngDataCheck(const PngHeader& header, const std::string& name) : header_(header), name_(name) {
+        if (inflateInit(&stream_) != Z_OK) {
+            Refuse(name, "cannot start checking the PNG's image data");
+        }
+    }
+    ~PngDataCheck() { inflateEnd(&stream_); }
+    PngDataCheck(const PngDataCheck&) = delete;
+    PngDataCheck& operator=(const PngDataCheck&) = delete;
+
+    void Feed(std::span<const uint8_t> data) {
+        if (ended_) {
+            return; // bytes after the stream's end are the decoder's to judge
+        }
+        stream_.next_in = const_cast<Bytef*>(data.data());
+        stream_.avail_in = uInt(data.size());
+        while (stream_.avail_in != 0 && !ended_) {
+            stream_.next_out = scratch_.data();
+            stream_.avail_out = uInt(scratch_.size());
+            const int status = inflate(&stream_, Z_NO_FLUSH);
+            produced_ += scratch_.size() - stream_.avail_out;
+            if (status == Z_STREAM_END) {
+                ended_ = true;
+            } else if (status != Z_OK && status != Z_BUF_ERROR) {
+                Refuse(name_, std::string("PNG image data: ") +
+                                  (stream_.msg != nullptr ? stream_.msg : "damaged"));
+            }
+        }
+    }
+
+    void Finish() const {
+        const uint64_t expected = PngInflatedBytes(header_);
+        if (produced_ < expected || !ended_) {
+            if (header_.interlace == 0) {
+                const uint64_t rowBytes = PngRowBytes(header_, header_.width);
+                RefuseRows(name_, header_.height,
+                           int64_t(rowBytes == 0 ? 0 : std::min(produced_, expected) / rowBytes));
+            }
+            Refuse(name_, "truncated: the PNG's image data ends early");
+        }
+    }
+
+private:
+    PngHeader header_;
+    const std::string& name_;
+    z_stream stream_{};
+    std::array<Bytef, 1 << 16> scratch_{};
+    uint64_t produced_ = 0;
+    bool ended_ = false;
+};
+
+void CheckPng(std::span<const uint8_t> bytes, const std::string& name) {
+    const PngHeader header = ReadPngHeader(bytes, name);
+    PngDataCheck data(header, name);
+    size_t at = pngSignatureBytes;
+    for (;;) {
+        if (bytes.size() - at < 8) {
+            Refuse(name, "truncated: the PNG ends without its IEND chunk");
+        }
+        const uint32_t length = BigEndian32(bytes, at);
+        const uint32_t type = BigEndian32(bytes, at + 4);
+        const std::string chunk = "PNG chunk " + ChunkName(type);
+        if (length > 0x7FFFFFFFu || bytes.size() - at - 8 < uint64_t(length) + 4) {
+            Refuse(name,
+                   "truncated: " + chunk + " declares " + std::to_string(length) + " bytes, " +
+                       std::to_string(bytes.size() - at - 8 < 4 ? 0 : bytes.size() - at - 12) +
+                       " present");
+        }
+        const std::span<const uint8_t> typeAndData = bytes.subspan(at + 4, size_t(length) + 4);
+        const uint32_t stored = BigEndian32(bytes, at + 8 + length);
+        if (uint32_t(crc32(0, typeAndData.data(), uInt(typeAndData.size()))) != stored) {
+            Refuse(name, chunk + ": checksum mismatch");
+        }
+        if (type == 0x49444154) { // IDAT
+            data.Feed(typeAndData.subspan(4));
+        } else if (type == 0x49454E44) { // IEND
+            break;
+        }
+        at += 12 + size_t(length);
+    }
+    data.Finish();
+}
+
+// BMP --------------------------------------------------------------------------------------
+
+constexpr size_t bmpHeaderBytes = 14 + 16;
+
+void CheckBmp(std::span<const uint8_t> bytes, const DeclaredImage& declared,
+              const std::string& name) {
+    const uint32_t dataAt = LittleEndian32(bytes, 10);
+    const uint32_t infoBytes = LittleEndian32(bytes, 14);
+    if (infoBytes < 40) {
+        return; // old headers and their palettes: the decoder judges them
+    }
+    const uint16_t bitsPerPixel = LittleEndian16(bytes, 28);
+    const uint32_t compression = LittleEndian32(bytes, 30);
+    if (compression != 0 && compression != 3) {
+        return; // run-length data the decoder does not take anyway
+    }
+    const uint64_t rowBytes = (uint64_t(declared.width) * bitsPerPixel + 31) / 32 * 4;
+    // The last row's padding may be missing.
+    const uint64_t available = dataAt < bytes.size() ? bytes.size() - dataAt : 0;
+    const uint64_t lastRow = (uint64_t(declared.width) * bitsPerPixel + 7) / 8;
+    const uint64_t present =
+        available >= lastRow && rowBytes != 0 ? (available - lastRow) / rowBytes + 1 : 0;
+    if (present < uint64_t(declared.height)) {
+        RefuseRows(name, declared.height, int64_t(present));
+    }
+}
+
+DeclaredImage ReadBmp(std::span<const uint8_t> bytes, const std::string& name) {
+    RequireHeader(bytes, bmpHeaderBytes, name, "BMP");
+    const uint32_t infoBytes = LittleEndian32(bytes, 14);
+    RequireHeader(bytes, 14 + (infoBytes == 12 ? 12 : 40), name, "BMP");
+    DeclaredImage declared;
+    if (infoBytes == 12) { // the oldest header: 16-bit sizes
+        declared.width = LittleEndian16(bytes, 18);
+        declared.height = LittleEndian16(bytes, 20);
+        declared.channels = 3;
+        return declared;
+    }
+    declared.width = int32_t(LittleEndian32(bytes, 18));
+    const int32_t height = int32_t(LittleEndian32(bytes, 22));
+    declared.height = height < 0 ? -int64_t(height) : height;
+    declared.channels = LittleEndian16(bytes, 28) == 32 ? 4 : 3;
+    return declared;
+}
+
+// TGA --------------------------------------------------------------------------------------
+
+constexpr size_t tgaHeaderBytes = 18;
+
+uint64_t TgaDataOffset(std::span<const uint8_t> bytes) {
+    const uint64_t mapEntries = LittleEndian16(bytes, 5);
+    const uint64_t mapEntryBytes = (uint64_t(bytes[7]) + 7) / 8;
+    return tgaHeaderBytes + bytes[0] + (bytes[1] != 0 ? mapEntries * mapEntryBytes : 0);
+}
+
+DeclaredImage ReadTga(std::span<const uint8_t> bytes, const std::string& name) {
+    RequireHeader(bytes, tgaHeaderBytes, name, "TGA");
+    DeclaredImage declared;
+    declared.width = LittleEndian16(bytes, 12);
+    declared.height = LittleEndian16(bytes, 14);
+    const uint8_t type = bytes[2] & 7;
+    const uint8_t bits = bytes[16];
+    declared.channels = type == 3 ? (bits == 16 ? 2 : 1) : (bits == 32 || bits == 16 ? 4 : 3);
+    return declared;
+}
+
+void CheckTga(std::span<const uint8_t> bytes, const DeclaredImage& declared,
+              const std::string& name) {
+    const uint64_t pixelBytes = (uint64_t(bytes[16]) + 7) / 8;
+    const uint64_t offset = TgaDataOffset(bytes);
+    if (bytes[1] != 0 && offset > bytes.size()) {
+        Refuse(name, "truncated: the TGA colour map runs past the end of the file");
+    }
+    if (bytes[2] < 8) {
+        RequireRows(bytes, offset, uint64_t(declared.width) * pixelBytes, declared.height, name);
+        return;
+    }
+    // Run-length packets: a count byte, then one pixel repeated or that many literal pixels.
+    const uint64_t wanted = uint64_t(declared.width) * uint64_t(declared.height);
+    uint64_t pixels = 0;
+    uint64_t at = offset;
+    while (pixels < wanted) {
+        if (at >= bytes.size()) {
+            break;
+        }
+        const uint8_t packet = bytes[size_t(at)];
+        const uint64_t count = (packet & 0x7F) + 1;
+        const uint64_t dataBytes = (packet & 0x80) ? pixelBytes : count * pixelBytes;
+        if (bytes.size() - at - 1 < dataBytes) {
+            break;
+        }
+        at += 1 + dataBytes;
+        pixels += count;
+    }
+    if (pixels < wanted) {
+        RefuseRows(name, declared.height, int64_t(pixels / uint64_t(declared.width)));
+    }
+}
+
+// PPM and PGM ------------------------------------------------------------------------------
+
+struct PnmHeader {
+    DeclaredImage declared;
+    uint64_t dataAt = 0;
+    uint32_t maximum = 0;
+};
+
+PnmHeader ReadPnmHeader(std::span<const uint8_t> bytes, const std::string& name) {
+    RequireHeader(bytes, 3, name, "PPM/PGM");
+    size_t at = 2;
+    const auto number = [&]() -> uint64_t {
+        for (;;) {
+            while (at < bytes.size() && (bytes[at] == ' ' || (bytes[at] >= 9 && bytes[at] <= 13))) {
+                ++at;
+            }
+            if (at < bytes.size() && bytes[at] == '#') {
+                while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') {
+                    ++at;
+                }
+                continue;
+            }
+            break;
+        }
+        if (at >= bytes.size() || bytes[at] < '0' || bytes[at] > '9') {
+            Refuse(name, "the PPM/PGM header is cut short or malformed");
+        }
+        uint64_t value = 0;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9') {
+            value = std::min<uint64_t>(value * 10 + (bytes[at] - '0'), uint64_t(1) << 40);
+            ++at;
+        }
+        return value;
+    };
+    PnmHeader header;
+    header.declared.width = int64_t(number());
+    header.declared.height = int64_t(number());
+    header.maximum = uint32_t(std::min<uint64_t>(number(), 0xFFFFFFFFu));
+    header.declared.channels = bytes[1] == '6' ? 3 : 1;
+    header.dataAt = at + 1; // one white-space byte ends the header
+    return header;
+}
+
+void CheckPnm(std::span<const uint8_t> bytes, const std::string& name) {
+    const PnmHeader header = ReadPnmHeader(bytes, name);
+    const uint64_t sampleBytes = header.maximum > 255 ? 2 : 1;
+    RequireRows(bytes, header.dataAt,
+                uint64_t(header.declared.width) * uint64_t(header.declared.channels) * sampleBytes,
+                header.declared.height, name);
+}
+
+// JPEG -------------------------------------------------------------------------------------
+
+bool IsFrameMarker(uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+DeclaredImage ReadJpeg(std::span<const uint8_t> bytes, const std::string& name) {
+    size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xFF) {
+            break;
+        }
+        const uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        const uint16_t length = BigEndian16(bytes, at + 2);
+        if (IsFrameMarker(marker)) {
+            if (length < 8 || bytes.size() - at - 2 < 8) {
+                break;
+            }
+            DeclaredImage declared;
+            declared.height = BigEndian16(bytes, at + 5);
+            declared.width = BigEndian16(bytes, at + 7);
+            declared.channels = bytes[at + 9] >= 3 ? 3 : 1;
+            return declared;
+        }
+        if (marker == 0xD9 || marker == 0xDA || length < 2) {
+            break;
+        }
+        at += 2 + length;
+    }
+    Refuse(name, "truncated: the JPEG ends before its frame header");
+}
+
+} // namespace
+
+DeclaredImage ReadDeclaredImage(std::span<const uint8_t> bytes, ImageFormat format,
+                                const std::string& name) {
+    switch (format) {
+    case ImageFormat::png: {
+        const PngHeader header = ReadPngHeader(bytes, name);
+        const int32_t samples = PngSamplesPerPixel(header.colourType);
+        if (samples == 0) {
+            Refuse(name, "the PNG has an unknown colour type " + std::to_string(header.colourType));
+        }
+        // A palette may carry transparency, which the decoder returns as a fourth channel.
+        return DeclaredImage{header.width, header.height, header.colourType == 3 ? 4 : samples};
+    }
+    case ImageFormat::bmp:
+        return ReadBmp(bytes, name);
+    case ImageFormat::tga:
+        return ReadTga(bytes, name);
+    case ImageFormat::jpeg:
+        return ReadJpeg(bytes, name);
+    case ImageFormat::pnm:
+        return ReadPnmHeader(bytes, name).declared;
+    }
+    Refuse(name, "unknown format");
+}
+
+void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
+                    const DeclaredImage& declared, const std::string& name) {
+    switch (format) {
+    case ImageFormat::png:
+        CheckPng(bytes, name);
+        break;
+    case ImageFormat::bmp:
+        CheckBmp(bytes, declared, name);
+        break;
+    case ImageFormat::tga:
+        CheckTga(bytes, declared, name);
+        break;
+    case ImageFormat::pnm:
+        CheckPnm(bytes, name);
+        break;
+    case ImageFormat::jpeg:
+        break;
+    }
+}
