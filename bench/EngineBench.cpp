@@ -68,8 +68,8 @@ int16_t Smooth(bool fast, const BenchCase& c, std::vector<uint8_t>& output) {
     seam.context = &host;
     seam.requestBand = ServeBand;
     seam.reportProgress = IgnoreProgress;
-    return fast ? RunWholeImage(&seam, photo.height, photo.width)
-                : reference::RunWholeImage(&seam, photo.height, photo.width);
+    return fast ? SmoothArea(&seam, photo.height, photo.width)
+                : reference::SmoothArea(&seam, photo.height, photo.width);
 }
 
 enum class Engine { fast, portable, reference };

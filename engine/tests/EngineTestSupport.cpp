@@ -173,8 +173,8 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
         seam.toggleBusyLine = nullptr;
     }
     RunRecord record;
-    record.result = fast ? RunWholeImage(&seam, image.height, image.width)
-                         : reference::RunWholeImage(&seam, image.height, image.width);
+    record.result = fast ? SmoothArea(&seam, image.height, image.width)
+                         : reference::SmoothArea(&seam, image.height, image.width);
     host.Commit();
     record.output = host.output;
     record.requests = host.requests;

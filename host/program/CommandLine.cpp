@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "contract/Vocabulary.h"
 #include "host/program/JobError.h"
-#include "host/program/ParameterRanges.h"
 
 namespace {
 
@@ -192,7 +192,7 @@ double ParseParameterValue(const std::string& option, const std::string& text) {
     if (!value) {
         Fail(option + " needs a number, not '" + text + "'");
     }
-    if (*value < minimumParameterValue || *value > maximumParameterValue) {
+    if (*value < smallestRangeValue || *value > largestRangeValue) {
         Fail(option + " must be between 0.1 and 100.0, not " + text);
     }
     return *value;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "entry/HostRecord.h"
+#include "contract/HostRecord.h"
 
 struct RequestSnapshot {
     HostRect sourceRect;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/ResultCodes.h"
+#include "contract/Vocabulary.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/tests/BandHost.h"
 #include "entry/steps/tests/StepFixture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "host/core/HostResultCodes.h"
 #include "host/core/HostSession.h"
 #include "host/core/PropertyList.h"
@@ -18,8 +18,6 @@ using testing_support::AsFilter;
 using testing_support::FakeBehaviour;
 using testing_support::FakeEntry;
 
-constexpr uint32_t radiusKey = FourCharCode("Rds ");
-constexpr uint32_t qualityKey = FourCharCode("VlQy");
 constexpr uint32_t unknownKey = FourCharCode("Zzzz");
 
 // What the reader callback saw, entry by entry.
@@ -31,8 +29,8 @@ ReadLog* readLog = nullptr;
 
 // Reads every entry with the procedure of its type, the way a module reads its keys; integers
 // are read as doubles, to see the host's type check.
-uint8_t HOST_CALL LoggingReader(FilterGlobals*, HostDescriptorParams* params,
-                                HostDescriptorToken* token, int16_t* error) {
+uint8_t HOST_CALL LoggingReader(void*, HostDescriptorParams* params, HostDescriptorToken* token,
+                                int16_t* error) {
     readLog->playInfo = params->playInfo;
     HostReadDescriptorProcs* procs = params->readProcs;
     uint32_t key = 0;
@@ -54,16 +52,15 @@ uint8_t HOST_CALL LoggingReader(FilterGlobals*, HostDescriptorParams* params,
     return 1;
 }
 
-uint8_t HOST_CALL FourWrites(FilterGlobals*, HostDescriptorParams* params,
-                             HostDescriptorToken* token, int16_t* error) {
+uint8_t HOST_CALL FourWrites(void*, HostDescriptorParams* params, HostDescriptorToken* token,
+                             int16_t* error) {
     params->recordInfo = 0;
     HostWriteDescriptorProcs* procs = params->writeProcs;
     const double radius = 2.5;
     *error = procs->writeDouble(*token, radiusKey, &radius);
     *error = procs->writeEnum(*token, qualityKey, qualityKey, FourCharCode("VQHg"));
     *error = procs->writeDouble(*token, unknownKey, &radius);
-    *error =
-        procs->writeEnum(*token, FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMNr"));
+    *error = procs->writeEnum(*token, modeKey, modeEnumType, modeNormalCode);
     return *error == 0;
 }
 
@@ -147,7 +144,7 @@ TEST_F(HostCoreDescriptors, WritingLeavesANewDescriptorInTheParameters) {
     expected.AddDouble(radiusKey, 2.5)
         .AddEnum(qualityKey, qualityKey, FourCharCode("VQHg"))
         .AddDouble(unknownKey, 2.5)
-        .AddEnum(FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMNr"));
+        .AddEnum(modeKey, modeEnumType, modeNormalCode);
     ASSERT_NE(session.CurrentDescriptor(), nullptr);
     EXPECT_EQ(*session.CurrentDescriptor(), expected);
     EXPECT_EQ(session.Descriptors().OpenTokens(), 0);

@@ -80,7 +80,7 @@ EngineRun RunEngineDirectly(const Image8& image, const AreaRect& area,
     seam.reportProgress = IgnoreProgress;
 
     EngineRun run;
-    run.result = RunWholeImage(&seam, area.bottom - area.top, area.right - area.left);
+    run.result = SmoothArea(&seam, area.bottom - area.top, area.right - area.left);
     host.Commit();
     run.output = std::move(host.output);
     run.bands = host.bands;
