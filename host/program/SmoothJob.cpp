@@ -12,6 +12,7 @@
 #include "host/program/JobError.h"
 #include "host/program/MemoryLimit.h"
 #include "host/program/ModuleChoice.h"
+#include "host/program/PathChecks.h"
 #include "host/program/ProgressBar.h"
 #include "host/program/ResultNames.h"
 #include "host/program/SmoothingTerms.h"
@@ -237,9 +238,40 @@ std::string RecordedActionText(HostSession& session, HostDescriptor handedIn,
     return FormatActionJson(recorded);
 }
 
+// Every file name as Windows takes it, and a record that overwrites none of the run's other files.
+void RequireUsableNames(const SmoothOptions& options) {
+    std::vector<std::pair<const char*, std::string>> files = {{"the input", options.input},
+                                                              {"the output", options.output}};
+    const auto add = [&files](const char* role, const std::optional<std::string>& name) {
+        if (name) {
+            files.emplace_back(role, *name);
+        }
+    };
+    add("the mask", options.mask);
+    add("the action", options.action);
+    add("the module", options.module);
+    for (const auto& [role, name] : files) {
+        RequireUnalteredName(name);
+    }
+    if (options.modulesFolder) {
+        RequireUnalteredName(*options.modulesFolder);
+    }
+    if (!options.record) {
+        return;
+    }
+    RequireUnalteredName(*options.record);
+    for (const auto& [role, name] : files) {
+        if (SameFile(*options.record, name)) {
+            throw JobError("--record " + *options.record + " names the same file as " + role +
+                           " (" + name + "); the recorded action would overwrite it");
+        }
+    }
+}
+
 } // namespace
 
 void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
+    RequireUsableNames(options);
     RequireWritableFormat(options.output);
     RequireFolderOf(PathFromUtf8(options.output), options.output);
     if (options.record) {

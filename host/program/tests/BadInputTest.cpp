@@ -1,5 +1,6 @@
 // Every kind of bad input: a message on standard error, a non-zero exit, no output file, an
 // earlier output left as it was and no temporary file left behind.
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,74 @@ const BadRun badRuns[] = {
          return std::vector<std::string>{f.File("in.png"), f.File("out.png"), "--module", module};
      },
      "does not accept grey images (image mode 1); it accepts image modes 3", 1},
+    {"record naming the input",
+     [](auto& f) {
+         return Plain(f, {"--record", f.File("in.png")});
+     },
+     "names the same file as the input", 1},
+    {"record naming the input in other letters",
+     [](auto& f) {
+         return Plain(f, {"--record", f.File("IN.PNG")});
+     },
+     "names the same file as the input", 1},
+    {"record naming the output",
+     [](auto& f) {
+         return Plain(f, {"--record", f.File("out.png")});
+     },
+     "names the same file as the output", 1},
+    {"record naming the mask",
+     [](auto& f) {
+         auto arguments = WithMask(f, MaskImage(width, height, 0, 0, 2, 2, 255));
+         arguments.insert(arguments.end(), {"--record", f.File("sub/../mask.png")});
+         return arguments;
+     },
+     "names the same file as the mask", 1},
+    {"record naming the action",
+     [](auto& f) {
+         auto arguments = WithAction(f, validAction);
+         arguments.insert(arguments.end(), {"--record", f.File("act.json")});
+         return arguments;
+     },
+     "names the same file as the action", 1},
+    {"output with a trailing dot",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("out.png.")};
+     },
+     "out.png.\" ends in a dot, which Windows drops", 1},
+    {"output with a trailing blank",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("out.png ")};
+     },
+     "out.png \" ends in a blank, which Windows drops", 1},
+    {"record in a folder with a trailing dot",
+     [](auto& f) {
+         return Plain(f, {"--record", f.File("acts./rec.json")});
+     },
+     "\"acts.\" ends in a dot", 1},
+    {"input named after a device",
+     [](auto& f) {
+         return std::vector<std::string>{f.File("aux.png"), f.File("out.png")};
+     },
+     "\"aux.png\" is the name of a device on Windows", 1},
+    {"output named after devices",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("Con.png")};
+     },
+     "\"Con.png\" is the name of a device on Windows", 1},
+    {"mask named after a port",
+     [](auto& f) {
+         return Plain(f, {"--mask", f.File("com1.png")});
+     },
+     "\"com1.png\" is the name of a device on Windows", 1},
+    {"output in a folder named after a device",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("nul/out.png")};
+     },
+     "\"nul\" is the name of a device on Windows", 1},
     {"module faulting in Continue", [](auto& f) { return WithFaultingModule(f, 'C'); },
      "the module crashed: exception C0000005 in ENTRYPOINT during Continue", 1},
     {"module faulting in Prepare", [](auto& f) { return WithFaultingModule(f, 'P'); },
@@ -277,7 +346,9 @@ TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
         }
         const std::string earlierOut = ReadBytes(folder.File("out.png"));
         const std::vector<std::string> before = folder.Names();
-        arguments.insert(arguments.end(), {"--record", folder.File("rec.json")});
+        if (std::find(arguments.begin(), arguments.end(), "--record") == arguments.end()) {
+            arguments.insert(arguments.end(), {"--record", folder.File("rec.json")});
+        }
         arguments.insert(arguments.begin(), "smooth");
         const HostOutcome outcome = RunKrfhost(arguments);
         EXPECT_EQ(outcome.exitCode, bad.exitCode) << bad.name << ": " << outcome.err;
