@@ -119,6 +119,12 @@ struct DescriptorProcs {
             [token](const auto& open) { return open.get() == token; });
     }
 
+    static void Taken(const DescriptorStore::Token* open) {
+        std::vector<bool>& taken = DescriptorStore::Current()->taken_[open->reading];
+        taken.resize(open->reading->entries.size());
+        taken[open->next - 1] = true;
+    }
+
     static HostDescriptorToken HOST_CALL OpenReader(HostDescriptor descriptor,
                                                     const uint32_t* /*keys*/) {
         DescriptorStore* store = DescriptorStore::Current();
@@ -174,6 +180,7 @@ struct DescriptorProcs {
             return descriptorWrongTypeError;
         }
         *value = *number;
+        Taken(open);
         return 0;
     }
 
@@ -187,6 +194,7 @@ struct DescriptorProcs {
             return descriptorWrongTypeError;
         }
         *code = enumerated->code;
+        Taken(open);
         return 0;
     }
 
@@ -275,6 +283,17 @@ DescriptorStore::~DescriptorStore() {
 HostDescriptor DescriptorStore::Add(Descriptor descriptor) {
     descriptors_.push_back(std::make_unique<Descriptor>(std::move(descriptor)));
     return descriptors_.back().get();
+}
+
+std::vector<bool> DescriptorStore::EntriesTaken(HostDescriptor descriptor) const {
+    const Descriptor* const found = Find(descriptor);
+    if (found == nullptr) {
+        return {};
+    }
+    const auto taken = taken_.find(found);
+    std::vector<bool> entries = taken != taken_.end() ? taken->second : std::vector<bool>();
+    entries.resize(found->entries.size());
+    return entries;
 }
 
 const Descriptor* DescriptorStore::Find(HostDescriptor descriptor) const {

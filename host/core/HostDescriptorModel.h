@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -73,6 +74,10 @@ public:
     void SetWriterCloseResult(int16_t code) { writerCloseResult_ = code; }
     void FailWrite(int32_t nth, int16_t code);
 
+    // Which entries of one of the store's descriptors a module read with the procedure of the
+    // entry's own type, by position; an entry it skipped or read as another type was not taken.
+    std::vector<bool> EntriesTaken(HostDescriptor descriptor) const;
+
     // Bookkeeping for tests: readers and writers opened, and those still open.
     int32_t ReadersOpened() const { return readersOpened_; }
     int32_t WritersOpened() const { return writersOpened_; }
@@ -91,6 +96,7 @@ private:
     HostWriteDescriptorProcs writeProcs_{};
     std::list<std::unique_ptr<Descriptor>> descriptors_;
     std::list<std::unique_ptr<Token>> openTokens_;
+    std::map<const Descriptor*, std::vector<bool>> taken_;
     int16_t readerCloseResult_ = 0;
     int16_t writerCloseResult_ = 0;
     int32_t writesSeen_ = 0;

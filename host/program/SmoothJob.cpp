@@ -268,6 +268,26 @@ void RequireUsableNames(const SmoothOptions& options) {
     }
 }
 
+// An entry the module skipped, or read as another type than it holds, left the module's own value
+// in place: the user should know that the action did not say what it seemed to.
+void WarnAboutEntriesNotTaken(HostSession& session, HostDescriptor handedIn,
+                              std::ostream& messages) {
+    const Descriptor* const descriptor = session.Descriptors().Find(handedIn);
+    if (descriptor == nullptr) {
+        return;
+    }
+    const std::vector<bool> taken = session.Descriptors().EntriesTaken(handedIn);
+    for (size_t index = 0; index < descriptor->entries.size(); ++index) {
+        if (!taken[index]) {
+            const auto& entry = descriptor->entries[index];
+            messages << "krfhost: warning: the module did not take the entry "
+                     << DescribeFourCharCode(entry.key) << " of type "
+                     << DescribeFourCharCode(entry.TypeCode())
+                     << "; it kept its own value for it\n";
+        }
+    }
+}
+
 } // namespace
 
 void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
@@ -296,6 +316,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         DescriptorForRun(options, inputs.action ? &inputs.action->descriptor : nullptr));
     const HostDescriptor handedIn = session.DescriptorParams().descriptor;
     ReplayWithProgress(session, messages);
+    WarnAboutEntriesNotTaken(session, handedIn, messages);
 
     // Both outputs are written beside their names first and moved into place only when both are.
     const Image outputImage =
