@@ -229,13 +229,17 @@ void CheckBmp(std::span<const uint8_t> bytes, const DeclaredImage& declared,
               const std::string& name) {
     const uint32_t dataAt = LittleEndian32(bytes, 10);
     const uint32_t infoBytes = LittleEndian32(bytes, 14);
-    if (infoBytes < 40) {
-        return; // old headers and their palettes: the decoder judges them
+    if (infoBytes < 40 && infoBytes != 12) {
+        return; // headers the decoder refuses
     }
-    const uint16_t bitsPerPixel = LittleEndian16(bytes, 28);
-    const uint32_t compression = LittleEndian32(bytes, 30);
-    if (compression != 0 && compression != 3) {
-        return; // run-length data the decoder does not take anyway
+    // The oldest header has 16-bit sizes and no compression field.
+    const uint16_t bitsPerPixel = LittleEndian16(bytes, infoBytes == 12 ? 24 : 28);
+    const uint32_t compression = infoBytes == 12 ? 0 : LittleEndian32(bytes, 30);
+    // Only plain rows (with or without bit fields) are read; the decoder would take unknown
+    // kinds of compression for plain rows too and come out with garbage.
+    if (compression != 0 && compression != 3 && compression != 6) {
+        Refuse(name, "the BMP uses compression " + std::to_string(compression) +
+                         "; the host reads uncompressed BMP files only");
     }
     const uint64_t rowBytes = (uint64_t(declared.width) * bitsPerPixel + 31) / 32 * 4;
     // The last row's padding may be missing.
@@ -358,6 +362,10 @@ PnmHeader ReadPnmHeader(std::span<const uint8_t> bytes, const std::string& name)
     header.declared.width = int64_t(number());
     header.declared.height = int64_t(number());
     header.maximum = uint32_t(std::min<uint64_t>(number(), 0xFFFFFFFFu));
+    if (header.maximum < 1 || header.maximum > 65535) {
+        Refuse(name, "the PPM/PGM header declares samples up to " + std::to_string(header.maximum) +
+                         "; the format allows 1 to 65535");
+    }
     header.declared.channels = bytes[1] == '6' ? 3 : 1;
     header.dataAt = at + 1; // one white-space byte ends the header
     return header;
@@ -407,6 +415,19 @@ DeclaredImage ReadJpeg(std::span<const uint8_t> bytes, const std::string& name) 
     Refuse(name, "truncated: the JPEG ends before its frame header");
 }
 
+// The rest is checked as it is decoded, but a file far too short for its size is refused first:
+// every 8 x 8 block of the full-resolution component takes at least one bit of coded data.
+void CheckJpegLength(std::span<const uint8_t> bytes, const DeclaredImage& declared,
+                     const std::string& name) {
+    const uint64_t blocks =
+        uint64_t((declared.width + 7) / 8) * uint64_t((declared.height + 7) / 8);
+    if (uint64_t(bytes.size()) * 8 < blocks) {
+        Refuse(name, "truncated: " + std::to_string(bytes.size()) +
+                         " bytes cannot hold the JPEG data of " + std::to_string(declared.width) +
+                         " x " + std::to_string(declared.height) + " pixels");
+    }
+}
+
 } // namespace
 
 DeclaredImage ReadDeclaredImage(std::span<const uint8_t> bytes, ImageFormat format,
@@ -449,6 +470,7 @@ void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
         CheckPnm(bytes, name);
         break;
     case ImageFormat::jpeg:
+        CheckJpegLength(bytes, declared, name);
         break;
     }
 }
