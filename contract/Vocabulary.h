@@ -3,6 +3,7 @@
 // Radius and Threshold, and the result codes both sides hand back. Portable: no host record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Four-character code, first character in the most significant byte.
@@ -45,50 +46,54 @@ enum SmoothMode : int16_t {
     smoothModeOverlayEdge = 2,
 };
 
-// Unknown codes fall back to Low and Normal.
+// Each enumeration's values and their codes; the first entry is what unknown codes and values
+// fall back to (Low and Normal).
+struct EnumTerm {
+    int16_t value;
+    uint32_t code;
+};
+constexpr EnumTerm qualityTerms[] = {
+    {smoothQualityLow, qualityLowCode},
+    {smoothQualityMedium, qualityMediumCode},
+    {smoothQualityHigh, qualityHighCode},
+};
+constexpr EnumTerm modeTerms[] = {
+    {smoothModeNormal, modeNormalCode},
+    {smoothModeEdgeOnly, modeEdgeOnlyCode},
+    {smoothModeOverlayEdge, modeOverlayEdgeCode},
+};
+
+template <size_t count>
+constexpr int16_t ValueOfCode(const EnumTerm (&terms)[count], uint32_t code) {
+    for (const EnumTerm& term : terms) {
+        if (term.code == code) {
+            return term.value;
+        }
+    }
+    return terms[0].value;
+}
+
+template <size_t count>
+constexpr uint32_t CodeOfValue(const EnumTerm (&terms)[count], int16_t value) {
+    for (const EnumTerm& term : terms) {
+        if (term.value == value) {
+            return term.code;
+        }
+    }
+    return terms[0].code;
+}
+
 constexpr int16_t QualityFromCode(uint32_t code) {
-    switch (code) {
-    case qualityMediumCode:
-        return smoothQualityMedium;
-    case qualityHighCode:
-        return smoothQualityHigh;
-    default:
-        return smoothQualityLow;
-    }
+    return ValueOfCode(qualityTerms, code);
 }
-
 constexpr int16_t ModeFromCode(uint32_t code) {
-    switch (code) {
-    case modeEdgeOnlyCode:
-        return smoothModeEdgeOnly;
-    case modeOverlayEdgeCode:
-        return smoothModeOverlayEdge;
-    default:
-        return smoothModeNormal;
-    }
+    return ValueOfCode(modeTerms, code);
 }
-
-// Values other than Medium / High and Edge Only / Overlay Edge are written as Low and Normal.
 constexpr uint32_t CodeFromQuality(int16_t quality) {
-    switch (quality) {
-    case smoothQualityMedium:
-        return qualityMediumCode;
-    case smoothQualityHigh:
-        return qualityHighCode;
-    default:
-        return qualityLowCode;
-    }
+    return CodeOfValue(qualityTerms, quality);
 }
-
 constexpr uint32_t CodeFromMode(int16_t mode) {
-    switch (mode) {
-    case smoothModeEdgeOnly:
-        return modeEdgeOnlyCode;
-    case smoothModeOverlayEdge:
-        return modeOverlayEdgeCode;
-    default:
-        return modeNormalCode;
-    }
+    return CodeOfValue(modeTerms, mode);
 }
 
 // Radius and Threshold both take this range; the module clamps recorded values to it.

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        ImageFormat::jpeg, ImageFormat::pnm};
     const ImageFormat format = formats[data[0] % 5];
     try {
-        const Image image = DecodeImage(std::span<const uint8_t>(data + 1, size - 1), format, "f");
+        const veltane::host::Image8 image =
+            DecodeImage(std::span<const uint8_t>(data + 1, size - 1), format, "f");
         if (image.pixels.size() != image.RowBytes() * size_t(image.height)) {
             __builtin_trap();
         }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+using veltane::host::Image8;
+
 namespace {
 
 constexpr uint16_t orientationTag = 0x0112;
@@ -89,19 +91,19 @@ int JpegOrientation(std::span<const uint8_t> jpeg) {
     return 1;
 }
 
-Image Oriented(Image image, int orientation) {
+Image8 Oriented(Image8 image, int orientation) {
     if (orientation < 2 || orientation > 8) {
         return image;
     }
     const bool swapsSides = orientation >= 5;
-    Image turned;
+    Image8 turned;
     turned.width = swapsSides ? image.height : image.width;
     turned.height = swapsSides ? image.width : image.height;
-    turned.channels = image.channels;
+    turned.planes = image.planes;
     turned.pixels.resize(image.pixels.size());
     const int64_t w = image.width;
     const int64_t h = image.height;
-    const size_t channels = size_t(image.channels);
+    const size_t channels = size_t(image.planes);
     for (int64_t y = 0; y < turned.height; ++y) {
         for (int64_t x = 0; x < turned.width; ++x) {
             int64_t sx = x;

@@ -17,6 +17,8 @@
 #include "host/program/ImageHeaders.h"
 #include "host/program/JobError.h"
 
+using veltane::host::Image8;
+
 // In the library's own translation unit.
 void ClearImageLibraryFailure();
 
@@ -139,7 +141,7 @@ const char* FormatName(ImageFormat format) {
     return "?";
 }
 
-Image DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name) {
+Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name) {
     if (bytes.empty()) {
         throw JobError(name + " is empty");
     }
@@ -193,10 +195,10 @@ Image DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std:
     if (channels < 1 || channels > 4 || width < 1 || height < 1) {
         throw JobError(name + " has a layout the host does not support");
     }
-    Image image;
+    Image8 image;
     image.width = width;
     image.height = height;
-    image.channels = channels;
+    image.planes = channels;
     image.pixels.assign(pixels.get(), pixels.get() + image.RowBytes() * height);
     if (format == ImageFormat::jpeg) {
         image = Oriented(std::move(image), JpegOrientation(bytes));
@@ -204,11 +206,11 @@ Image DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std:
     return image;
 }
 
-std::vector<uint8_t> EncodeImage(const Image& image, ImageFormat format) {
+std::vector<uint8_t> EncodeImage(const Image8& image, ImageFormat format) {
     std::vector<uint8_t> out;
     const int width = image.width;
     const int height = image.height;
-    const int channels = image.channels;
+    const int channels = image.planes;
     const void* const pixels = image.pixels.data();
     int written = 0;
     switch (format) {

@@ -1,4 +1,5 @@
-// Image files by format: decoding and encoding in memory, the format chosen by the extension.
+// veltane::host::Image8 files by format: decoding and encoding in memory, the format chosen by the
+// extension.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/program/Image.h"
+#include "host/core/HostImage.h"
 
 enum class ImageFormat { png, bmp, tga, jpeg, pnm };
 
@@ -28,7 +29,8 @@ constexpr uint64_t maximumImageBytes = uint64_t(512) << 20;
 // for data of another format, 16-bit samples, images over the size limits, data shorter than its
 // header declares, failed checksums and corrupt data. A JPEG's EXIF orientation is applied, so
 // the image stands as viewers show it.
-Image DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name);
+veltane::host::Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format,
+                                  const std::string& name);
 
 // Encodes the image; JPEG keeps no alpha channel.
-std::vector<uint8_t> EncodeImage(const Image& image, ImageFormat format);
+std::vector<uint8_t> EncodeImage(const veltane::host::Image8& image, ImageFormat format);

@@ -20,15 +20,8 @@ namespace {
 using veltane::host::HostSession;
 using veltane::host::Image8;
 
-struct AdapterRun {
-    float radius = 3.0f;
-    float threshold = 25.0f;
-    int16_t quality = 5;
-    int16_t mode = 0;
-    int32_t bufferBudget = 8000000;
-};
-
-AdapterRun* currentRun = nullptr;
+// The working parameters and the budget of the run (the band server's setup record).
+const RunSetup* currentRun = nullptr;
 
 // The module for continue calls: the stored parameters and the budget as the earlier steps leave
 // them, then the module's own Continue step.
@@ -110,7 +103,7 @@ protected:
         ASSERT_NE(session.ParametersHandle(), nullptr);
     }
 
-    AdapterRun run;
+    RunSetup run;
 };
 
 TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
@@ -145,10 +138,7 @@ TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
     EXPECT_EQ(session.ProgressCalls(), progress);
 
     // The pixels the host committed are the reference's, and nothing outside the area changed.
-    RunSetup setup;
-    setup.mode = 2;
-    setup.bufferBudget = run.bufferBudget;
-    const RunRecord expected = RunEngine(false, AreaOf(source, area), setup);
+    const RunRecord expected = RunEngine(/*fast=*/false, AreaOf(source, area), run);
     ASSERT_EQ(expected.result, 0);
     EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels);
     Image8 outside = session.Output();
@@ -193,11 +183,9 @@ TEST_F(HostEngineAdapter, PreviewRunMakesNoHostCallOfItsOwn) {
     EXPECT_EQ(session.AdvanceStateRequests().size(), 1u);
     EXPECT_TRUE(session.ProgressCalls().empty());
 
-    RunSetup setup;
-    setup.mode = 1;
-    setup.inDialog = true;
-    setup.bufferBudget = run.bufferBudget;
-    const RunRecord expected = RunEngine(false, AreaOf(source, area), setup);
+    RunSetup preview = run;
+    preview.inDialog = true;
+    const RunRecord expected = RunEngine(/*fast=*/false, AreaOf(source, area), preview);
     ASSERT_EQ(expected.result, 0);
     EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels);
 }

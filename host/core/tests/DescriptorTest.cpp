@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/EntryPoint.h"
 #include "contract/UtilityLibrary.h"
 #include "host/core/HostResultCodes.h"
 #include "host/core/HostSession.h"
@@ -64,6 +65,27 @@ uint8_t HOST_CALL FourWrites(void*, HostDescriptorParams* params, HostDescriptor
     return *error == 0;
 }
 
+// Records a radius that is not a number, and reads the radius back.
+uint8_t HOST_CALL WritesNotANumber(void*, HostDescriptorParams* params, HostDescriptorToken* token,
+                                   int16_t* error) {
+    const double value = std::nan("");
+    *error = params->writeProcs->writeDouble(*token, radiusKey, &value);
+    return *error == 0;
+}
+
+double readBack = 0.0;
+
+uint8_t HOST_CALL ReadsTheRadius(void*, HostDescriptorParams* params, HostDescriptorToken* token,
+                                 int16_t* error) {
+    uint32_t key = 0;
+    while (params->readProcs->readNextKey(*token, &key, nullptr, nullptr) != 0) {
+        if (key == radiusKey) {
+            *error = params->readProcs->readDouble(*token, &readBack);
+        }
+    }
+    return *error == 0;
+}
+
 class HostCoreDescriptors : public testing::Test {
 protected:
     void SetUp() override {
@@ -77,12 +99,12 @@ protected:
         readLog = nullptr;
     }
 
-    // A module whose prepare reads and whose finish writes through the utility library.
+    // A module whose prepare reads and whose other steps write through the utility library.
     int16_t Step(int16_t selector, DescriptorCallback callback) {
-        FakeBehaviour() = [callback](int16_t, void* record, intptr_t*) -> int16_t {
+        FakeBehaviour() = [selector, callback](int16_t, void* record, intptr_t*) -> int16_t {
             HostFilterRecord* r = AsFilter(record);
             int16_t result = 0;
-            if (callback == &LoggingReader) {
+            if (selector == SelectorPrepare) {
                 UtilReadDescriptors(nullptr, r->descriptorParams, r->descriptorSupport, callback,
                                     &result);
             } else {
@@ -106,7 +128,7 @@ TEST_F(HostCoreDescriptors, ReadingDeliversTheEntriesInOrderWithTypeChecks) {
         .AddBoolean(FourCharCode("Bool"), true);
     session.SetInputDescriptor(input);
     session.SetPlayInfo(1);
-    ASSERT_EQ(Step(2, &LoggingReader), 0);
+    ASSERT_EQ(Step(SelectorPrepare, &LoggingReader), 0);
     EXPECT_EQ(log.playInfo, 1);
     const std::string wrongType = std::to_string(descriptorWrongTypeError);
     EXPECT_EQ(log.entries, (std::vector<std::string>{
@@ -122,7 +144,7 @@ TEST_F(HostCoreDescriptors, ReadingDeliversTheEntriesInOrderWithTypeChecks) {
 
 TEST_F(HostCoreDescriptors, NoDescriptorMeansNoReading) {
     session.SetInputDescriptor(std::nullopt);
-    ASSERT_EQ(Step(2, &LoggingReader), 0);
+    ASSERT_EQ(Step(SelectorPrepare, &LoggingReader), 0);
     EXPECT_EQ(log.playInfo, -99);
     EXPECT_EQ(session.Descriptors().ReadersOpened(), 0);
 }
@@ -130,14 +152,14 @@ TEST_F(HostCoreDescriptors, NoDescriptorMeansNoReading) {
 TEST_F(HostCoreDescriptors, AReaderCloseErrorReachesTheModule) {
     session.SetInputDescriptor(Descriptor{});
     session.Descriptors().SetReaderCloseResult(-1715);
-    EXPECT_EQ(Step(2, &LoggingReader), -1715);
+    EXPECT_EQ(Step(SelectorPrepare, &LoggingReader), -1715);
 }
 
 TEST_F(HostCoreDescriptors, WritingLeavesANewDescriptorInTheParameters) {
     session.SetInputDescriptor(Descriptor{}.AddDouble(radiusKey, 9));
     session.DescriptorParams().recordInfo = 3;
     const HostDescriptor handedIn = session.DescriptorParams().descriptor;
-    ASSERT_EQ(Step(5, &FourWrites), 0);
+    ASSERT_EQ(Step(SelectorFinish, &FourWrites), 0);
     EXPECT_NE(session.DescriptorParams().descriptor, handedIn);
     EXPECT_EQ(session.DescriptorParams().recordInfo, 0);
     Descriptor expected;
@@ -162,7 +184,7 @@ class FailedWrites : public HostCoreDescriptors,
 
 TEST_P(FailedWrites, AnswerWithTheChosenCode) {
     session.Descriptors().FailWrite(GetParam().nth, -108);
-    EXPECT_EQ(Step(5, &FourWrites), GetParam().expected);
+    EXPECT_EQ(Step(SelectorFinish, &FourWrites), GetParam().expected);
     ASSERT_NE(session.CurrentDescriptor(), nullptr);
     EXPECT_EQ(session.CurrentDescriptor()->entries.size(), GetParam().entriesKept);
 }
@@ -176,13 +198,20 @@ INSTANTIATE_TEST_SUITE_P(Writes, FailedWrites,
 
 TEST_F(HostCoreDescriptors, AWriterCloseErrorReachesTheModule) {
     session.Descriptors().SetWriterCloseResult(-1);
-    EXPECT_EQ(Step(5, &FourWrites), -1);
+    EXPECT_EQ(Step(SelectorFinish, &FourWrites), -1);
 }
 
 TEST_F(HostCoreDescriptors, NotANumberRoundTripsAsItself) {
-    const Descriptor withNan = Descriptor{}.AddDouble(radiusKey, std::nan(""));
-    EXPECT_EQ(withNan, withNan);
-    EXPECT_NE(withNan, Descriptor{}.AddDouble(radiusKey, 1.0));
+    ASSERT_EQ(Step(SelectorFinish, &WritesNotANumber), 0);
+    ASSERT_NE(session.CurrentDescriptor(), nullptr);
+    const Descriptor recorded = *session.CurrentDescriptor();
+    EXPECT_EQ(recorded, Descriptor{}.AddDouble(radiusKey, std::nan("")));
+    EXPECT_NE(recorded, Descriptor{}.AddDouble(radiusKey, 1.0));
+
+    session.SetInputDescriptor(recorded);
+    readBack = 0.0;
+    ASSERT_EQ(Step(SelectorPrepare, &ReadsTheRadius), 0);
+    EXPECT_TRUE(std::isnan(readBack));
 }
 
 } // namespace

@@ -9,13 +9,15 @@
 
 #include "host/program/JobError.h"
 
+using veltane::host::Image8;
+
 namespace {
 
-Image Gradient(int32_t width, int32_t height, int32_t channels) {
-    Image image;
+Image8 Gradient(int32_t width, int32_t height, int32_t channels) {
+    Image8 image;
     image.width = width;
     image.height = height;
-    image.channels = channels;
+    image.planes = channels;
     for (int32_t i = 0; i < width * height * channels; ++i) {
         image.pixels.push_back(static_cast<uint8_t>(i * 37 + 5));
     }
@@ -50,12 +52,12 @@ TEST(KrfhostImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
         {ImageFormat::tga, 4, 4}, {ImageFormat::bmp, 3, 3}, {ImageFormat::bmp, 4, 4},
     };
     for (const Case& c : cases) {
-        const Image image = Gradient(5, 3, c.channels);
+        const Image8 image = Gradient(5, 3, c.channels);
         const std::vector<uint8_t> bytes = EncodeImage(image, c.format);
-        const Image back = DecodeImage(bytes, c.format, "x");
+        const Image8 back = DecodeImage(bytes, c.format, "x");
         EXPECT_EQ(back.width, 5);
         EXPECT_EQ(back.height, 3);
-        ASSERT_EQ(back.channels, c.readChannels) << FormatName(c.format) << c.channels;
+        ASSERT_EQ(back.planes, c.readChannels) << FormatName(c.format) << c.channels;
         if (c.channels == c.readChannels) {
             EXPECT_EQ(back.pixels, image.pixels) << FormatName(c.format) << c.channels;
         }
@@ -63,13 +65,13 @@ TEST(KrfhostImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
 }
 
 TEST(KrfhostImageCodec, JpegComesBackCloseAndWithoutAlpha) {
-    Image flat;
+    Image8 flat;
     flat.width = 8;
     flat.height = 8;
-    flat.channels = 4;
+    flat.planes = 4;
     flat.pixels.assign(8 * 8 * 4, 128);
-    const Image back = DecodeImage(EncodeImage(flat, ImageFormat::jpeg), ImageFormat::jpeg, "x");
-    ASSERT_EQ(back.channels, 3);
+    const Image8 back = DecodeImage(EncodeImage(flat, ImageFormat::jpeg), ImageFormat::jpeg, "x");
+    ASSERT_EQ(back.planes, 3);
     for (const uint8_t byte : back.pixels) {
         EXPECT_NEAR(byte, 128, 2);
     }
@@ -77,16 +79,16 @@ TEST(KrfhostImageCodec, JpegComesBackCloseAndWithoutAlpha) {
 
 TEST(KrfhostImageCodec, PortablePixmapsAreRead) {
     const std::string ppm = "P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06";
-    const Image colour =
+    const Image8 colour =
         DecodeImage(std::span(reinterpret_cast<const uint8_t*>(ppm.data()), ppm.size()),
                     ImageFormat::pnm, "x.ppm");
-    EXPECT_EQ(colour.channels, 3);
+    EXPECT_EQ(colour.planes, 3);
     EXPECT_EQ(colour.pixels, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
     const std::string pgm = "P5\n3 1\n255\n\x07\x08\x09";
-    const Image grey =
+    const Image8 grey =
         DecodeImage(std::span(reinterpret_cast<const uint8_t*>(pgm.data()), pgm.size()),
                     ImageFormat::pnm, "x.pgm");
-    EXPECT_EQ(grey.channels, 1);
+    EXPECT_EQ(grey.planes, 1);
     EXPECT_EQ(grey.pixels, (std::vector<uint8_t>{7, 8, 9}));
 }
 
@@ -166,10 +168,10 @@ TEST(KrfhostImageCodec, WholeFilesWithSlackStillPass) {
 
 // A 3 x 2 grey image 1 2 3 / 4 5 6 turned each way the EXIF orientations name.
 TEST(KrfhostImageCodec, OrientationsTurnAndMirrorAsViewersShowThem) {
-    Image image;
+    Image8 image;
     image.width = 3;
     image.height = 2;
-    image.channels = 1;
+    image.planes = 1;
     image.pixels = {1, 2, 3, 4, 5, 6};
     const std::pair<int, std::vector<uint8_t>> turns[] = {
         {1, {1, 2, 3, 4, 5, 6}}, {2, {3, 2, 1, 6, 5, 4}}, {3, {6, 5, 4, 3, 2, 1}},
@@ -177,7 +179,7 @@ TEST(KrfhostImageCodec, OrientationsTurnAndMirrorAsViewersShowThem) {
         {7, {6, 3, 5, 2, 4, 1}}, {8, {3, 6, 2, 5, 1, 4}},
     };
     for (const auto& [orientation, pixels] : turns) {
-        const Image turned = Oriented(image, orientation);
+        const Image8 turned = Oriented(image, orientation);
         EXPECT_EQ(turned.width, orientation >= 5 ? 2 : 3) << orientation;
         EXPECT_EQ(turned.pixels, pixels) << orientation;
     }
@@ -214,10 +216,10 @@ std::vector<uint8_t> WithExifOrientation(const std::vector<uint8_t>& jpeg, bool 
 
 TEST(KrfhostImageCodec, AJpegIsReadTurnedAsItsExifOrientationSays) {
     // 32 x 16: red on the left, blue on the right; turned a quarter clockwise, red is on top.
-    Image image;
+    Image8 image;
     image.width = 32;
     image.height = 16;
-    image.channels = 3;
+    image.planes = 3;
     for (int32_t y = 0; y < 16; ++y) {
         for (int32_t x = 0; x < 32; ++x) {
             const bool left = x < 16;
@@ -229,7 +231,7 @@ TEST(KrfhostImageCodec, AJpegIsReadTurnedAsItsExifOrientationSays) {
     for (const bool bigEndian : {false, true}) {
         const std::vector<uint8_t> turned = WithExifOrientation(jpeg, bigEndian, 6);
         EXPECT_EQ(JpegOrientation(turned), 6);
-        const Image back = DecodeImage(turned, ImageFormat::jpeg, "x.jpg");
+        const Image8 back = DecodeImage(turned, ImageFormat::jpeg, "x.jpg");
         ASSERT_EQ(back.width, 16);
         ASSERT_EQ(back.height, 32);
         EXPECT_GT(back.pixels[(4 * 16 + 8) * 3], 150) << "red on top";
@@ -241,12 +243,12 @@ TEST(KrfhostImageCodec, AJpegIsReadTurnedAsItsExifOrientationSays) {
 }
 
 TEST(KrfhostImageCodec, TheLargestSideIsStillAccepted) {
-    Image wide;
+    Image8 wide;
     wide.width = 32767;
     wide.height = 1;
-    wide.channels = 1;
+    wide.planes = 1;
     wide.pixels.assign(32767, 9);
-    const Image back = DecodeImage(EncodeImage(wide, ImageFormat::png), ImageFormat::png, "x");
+    const Image8 back = DecodeImage(EncodeImage(wide, ImageFormat::png), ImageFormat::png, "x");
     EXPECT_EQ(back.width, 32767);
     EXPECT_EQ(back.pixels, wide.pixels);
 }
