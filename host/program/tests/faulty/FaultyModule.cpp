@@ -1,6 +1,8 @@
 // A filter module that faults on purpose: it answers Prepare and Start, then writes through a
 // null pointer in the step named by its file's last letter before the extension (C: Continue,
-// P: Prepare, S: Start), so the host's crash report can be tried on every step of a run.
+// P: Prepare, S: Start), so the host's crash report can be tried on every step of a run. U faults
+// in Continue after removing the host's handler of unhandled faults, as a careless module might,
+// so that the fault reaches the system's debugger and only a watchdog outside can end the run.
 #include <windows.h>
 
 #include <cstdint>
@@ -36,6 +38,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 extern "C" void __cdecl ENTRYPOINT(int16_t selector, void*, intptr_t*, int16_t* result) {
     const char letter = StepLetter();
+    if (selector == 4 && letter == 'U') {
+        SetUnhandledExceptionFilter(nullptr);
+        Fault();
+    }
     if ((selector == 2 && letter == 'P') || (selector == 3 && letter == 'S') ||
         (selector == 4 && letter == 'C')) {
         Fault();
