@@ -91,6 +91,19 @@ int JpegOrientation(std::span<const uint8_t> jpeg) {
     return 1;
 }
 
+// Where an output pixel comes from, for each orientation: the output's rows and columns swapped
+// (read across the main diagonal), then the source read from the right, from the bottom.
+struct OrientationSteps {
+    bool transposed;
+    bool mirroredAcross;
+    bool mirroredDown;
+};
+
+constexpr OrientationSteps orientationSteps[8] = {
+    {false, false, false}, {false, true, false}, {false, true, true}, {false, false, true},
+    {true, false, false},  {true, false, true},  {true, true, true},  {true, true, false},
+};
+
 Image8 Oriented(Image8 image, int orientation) {
     if (orientation < 2 || orientation > 8) {
         return image;
@@ -104,38 +117,13 @@ Image8 Oriented(Image8 image, int orientation) {
     const int64_t w = image.width;
     const int64_t h = image.height;
     const size_t channels = size_t(image.planes);
+    const OrientationSteps steps = orientationSteps[orientation - 1];
     for (int64_t y = 0; y < turned.height; ++y) {
         for (int64_t x = 0; x < turned.width; ++x) {
-            int64_t sx = x;
-            int64_t sy = y;
-            switch (orientation) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y;
-                sy = h - 1 - x;
-                break;
-            case 8:
-                sx = w - 1 - y;
-                sy = x;
-                break;
-            }
+            const int64_t u = steps.transposed ? y : x;
+            const int64_t v = steps.transposed ? x : y;
+            const int64_t sx = steps.mirroredAcross ? w - 1 - u : u;
+            const int64_t sy = steps.mirroredDown ? h - 1 - v : v;
             std::memcpy(&turned.pixels[size_t(y * turned.width + x) * channels],
                         &image.pixels[size_t(sy * w + sx) * channels], channels);
         }

@@ -1,7 +1,10 @@
 #include "host/program/SmoothJob.h"
 
+#include <cctype>
+
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
+#include "host/core/ModuleCallWatch.h"
 #include "host/program/ActionFile.h"
 #include "host/program/FileAccess.h"
 #include "host/program/FilterArea.h"
@@ -67,21 +70,11 @@ std::string ModeList(const AcceptedModes& modes) {
     return list.empty() ? "none" : list;
 }
 
-const char* StepName(int16_t selector) {
-    switch (selector) {
-    case 1:
-        return "parameters";
-    case 2:
-        return "prepare";
-    case 3:
-        return "start";
-    case 4:
-        return "continue";
-    case 5:
-        return "finish";
-    default:
-        return "module";
-    }
+// "continue" for the Continue step.
+std::string StepName(int16_t selector) {
+    std::string name = veltane::host::StepNameOfSelector(selector);
+    name[0] = char(std::tolower(static_cast<unsigned char>(name[0])));
+    return name;
 }
 
 Image8 ReadMask(const std::string& fileName, const Image8& image) {
@@ -186,7 +179,7 @@ void ReplayWithProgress(HostSession& session, std::ostream& messages) {
     if (result != 0) {
         const int16_t selector =
             session.ModuleCalls().empty() ? 0 : session.ModuleCalls().back().selector;
-        throw JobError(std::string("the module's ") + StepName(selector) +
+        throw JobError("the module's " + StepName(selector) +
                        " step failed: " + DescribeResult(result));
     }
 }
