@@ -46,7 +46,8 @@ std::vector<std::string> WithAction(const ScratchFolder& folder, const std::stri
     return Plain(folder, {"--action", folder.File("act.json")});
 }
 
-// A copy of the module that faults in the step of the letter: C Continue, P Prepare, S Start.
+// A copy of the module that faults in the step of the letter: C Continue, P Prepare, S Start,
+// L as it is loaded.
 std::vector<std::string> WithFaultingModule(const ScratchFolder& folder, char step) {
     const std::string name = std::string("FAULT") + step + ".KRF";
     std::filesystem::copy_file(BuiltProgramsFolder() / L"faulty" / L"FAULTC.KRF",
@@ -336,6 +337,9 @@ const BadRun badRuns[] = {
      "the module crashed: exception C0000005 in ENTRYPOINT during Prepare", 1},
     {"module faulting in Start", [](auto& f) { return WithFaultingModule(f, 'S'); },
      "the module crashed: exception C0000005 in ENTRYPOINT during Start", 1},
+    // The system's loader catches a fault in DllMain and fails the load.
+    {"module faulting as it is loaded", [](auto& f) { return WithFaultingModule(f, 'L'); },
+     "cannot load the module: cannot load filter module", 1},
 };
 
 TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {

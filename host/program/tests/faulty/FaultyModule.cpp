@@ -3,6 +3,7 @@
 // P: Prepare, S: Start), so the host's crash report can be tried on every step of a run. U faults
 // in Continue after removing the host's handler of unhandled faults, as a careless module might,
 // so that the fault reaches the system's debugger and only a watchdog outside can end the run.
+// L faults as it is loaded, in DllMain.
 #include <windows.h>
 
 #include <cstdint>
@@ -32,6 +33,9 @@ void Fault() {
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         thisModule = instance;
+        if (StepLetter() == 'L') {
+            Fault();
+        }
     }
     return TRUE;
 }
