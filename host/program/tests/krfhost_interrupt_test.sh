@@ -31,8 +31,8 @@ fail() {
 
 # Polls for the sign without a fixed sleep; gives up after about a minute.
 wait_for() {
-    local sign="$1" pid="$2" tries
-    for tries in $(seq 1 20000); do
+    local sign="$1" pid="$2"
+    for _ in $(seq 1 20000); do
         case "$sign" in
         progress) grep -q 'smoothing \[' err.txt 2>/dev/null && return 0 ;;
         temporary) compgen -G 'out.bmp.krfhost-*.tmp' >/dev/null && return 0 ;;
@@ -52,7 +52,7 @@ run_case() {
         sign=progress
     else
         input=wide.pgm
-        arguments=(--rect 0,0,1,1)
+        arguments=(--rect "0,0,1,1")
         sign=temporary
     fi
     echo "an earlier output" >out.bmp

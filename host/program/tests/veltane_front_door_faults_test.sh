@@ -65,7 +65,7 @@ for signal in INT TERM; do
     rm -f err.txt
     "$ROOT/veltane" smooth noise.png out.png --quality high 2>err.txt &
     script=$!
-    for tries in $(seq 1 20000); do
+    for _ in $(seq 1 20000); do
         grep -q 'smoothing \[' err.txt 2>/dev/null && break
         kill -0 "$script" 2>/dev/null || break
         sleep 0.003
@@ -96,7 +96,7 @@ flock 8
 script=$!
 lock_inode="$(stat -c %i "$ROOT/build/.win32.lock")"
 waiting=0
-for tries in $(seq 1 20000); do
+for _ in $(seq 1 20000); do
     if grep -q -- "-> FLOCK .*:$lock_inode " /proc/locks; then
         waiting=1
         break
