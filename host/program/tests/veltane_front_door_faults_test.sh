@@ -51,6 +51,11 @@ grep -qx "krfhost: cannot read sub/none.png: no such file" err.txt || fail "rela
 "$ROOT/veltane" smooth "$WORK/none.png" x.png 2>err.txt
 grep -qxF "krfhost: cannot read $WORK/none.png: no such file" err.txt || fail "absolute: $(cat err.txt)"
 
+# A backslash would be a folder separator for the host: refused before it runs.
+"$ROOT/veltane" smooth -- -dash.png 'back\slash.png' 2>err.txt
+[[ $? -eq 2 ]] || fail "a backslash in a name was not refused"
+grep -q 'back\\slash.png: a backslash is a folder separator' err.txt || fail "backslash: $(cat err.txt)"
+
 # A path of more than 260 characters reaches the host whole.
 long="$(printf 'a%.0s' {1..120})/$(printf 'b%.0s' {1..120})"
 mkdir -p "$long"
