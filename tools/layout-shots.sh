@@ -12,11 +12,11 @@ PAD=12 # desktop shown around each dialog
 shoot() {
     local layout="$1" name="$2" ready window left top right bottom attempt status=0
     ready="$(mktemp -u "${TMPDIR:-/tmp}/veltane-shot-XXXXXX")"
-    wine explorer "/desktop=$DESKTOP,800x600" "$(winepath -w "$BIN/layout_viewer.exe")" \
-        "$(winepath -w "$BIN/VELDRAN.KRF")" "$layout" "$(winepath -w "$ready")" \
-        </dev/null >/dev/null 2>&1 &
-    # The launcher returns while the viewer runs on in the desktop; the viewer gives up by itself
-    # after a minute.
+    # The module's own code runs the dialog, in a program that links it.
+    wine explorer "/desktop=$DESKTOP,800x600" "$(winepath -w "$BIN/dialog_shot.exe")" \
+        "$layout" "$(winepath -w "$ready")" </dev/null >/dev/null 2>&1 &
+    # The launcher returns while the dialog runs on in the desktop; it gives up by itself after a
+    # minute.
     for attempt in $(seq 1 300); do
         [[ -s "$ready" ]] && break
         sleep 0.1
@@ -30,7 +30,7 @@ shoot() {
     import -window "${window:-root}" \
         -crop "$((right - left + 2 * PAD))x$((bottom - top + 2 * PAD))+$((left - PAD))+$((top - PAD))" \
         +repage "$ROOT/docs/$name.png" || status=$?
-    rm -f "$ready" # the viewer ends when its ready file is gone
+    rm -f "$ready" # the dialog ends when its ready file is gone
     [[ "$status" -eq 0 ]] && echo "$ROOT/docs/$name.png"
     return "$status"
 }
