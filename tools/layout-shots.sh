@@ -31,7 +31,7 @@ shoot() {
     import -window "${window:-root}" \
         -crop "$((right - left + 2 * PAD))x$((bottom - top + 2 * PAD))+$((left - PAD))+$((top - PAD))" \
         +repage "$ROOT/docs/$name.png" || status=$?
-    rm -f "$ready" # the viewer ends when its ready file is gone
+    rm -f "$ready" # the dialog ends when its ready file is gone
     [[ "$status" -eq 0 ]] && echo "$ROOT/docs/$name.png"
     return "$status"
 }
@@ -41,4 +41,5 @@ MODULE="$(winepath -w "$BIN/VELDRAN.KRF")"
 # The parameter dialog as the host runs it, its preview showing the smoothed sample.
 shoot parameter-dialog "$(winepath -w "$BIN/preview_shot.exe")" "$MODULE" \
     "$(winepath -w "$ROOT/samples/coffee.png")"
-shoot about-box "$(winepath -w "$BIN/layout_viewer.exe")" "$MODULE" 16000
+# The about box as the module's own code runs it.
+shoot about-box "$(winepath -w "$BIN/dialog_shot.exe")" 16000

@@ -1,10 +1,14 @@
 // The dialogs on each row of Windows versions the module tells apart: the button-face
-// background of the 9x family, the "-" button's own font from version 4 on.
+// background of the 9x family, the "-" button's own font from version 4 on. Each row runs with
+// the module's flags set for it, and once more in a process to which Wine reports that version,
+// with the flags the module's load entry computed.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "contract/Vocabulary.h"
 #include "dialog/DialogItems.h"
@@ -19,6 +23,8 @@ namespace {
 
 using dialogtest::Idle;
 
+constexpr const char* reportedRowVariable = "VELTANE_VERSION_REPORTED_BY_WINE";
+
 struct SystemRow {
     const char* name;
     int32_t windows9x;
@@ -29,6 +35,13 @@ struct SystemRow {
 class OnEachSystem : public dialogtest::DialogHost, public testing::WithParamInterface<SystemRow> {
 protected:
     OnEachSystem() : saved{isWindows9x, isWin32s, isVersion4OrLater} {
+        if (std::getenv(reportedRowVariable) != nullptr) {
+            // Wine reports the row's version to this process.
+            EXPECT_EQ(isWindows9x, GetParam().windows9x);
+            EXPECT_EQ(isWin32s, GetParam().win32s);
+            EXPECT_EQ(isVersion4OrLater, GetParam().version4OrLater);
+            return;
+        }
         isWindows9x = GetParam().windows9x;
         isWin32s = GetParam().win32s;
         isVersion4OrLater = GetParam().version4OrLater;
@@ -101,5 +114,49 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SystemRow{"NtVersion4OrLater", 0, 0, 1}, SystemRow{"Windows9x", 1, 0, 1},
                     SystemRow{"NtVersion3", 0, 0, 0}, SystemRow{"Win32s", 0, 1, 0}),
     [](const testing::TestParamInfo<SystemRow>& info) { return info.param.name; });
+
+// Runs the rows again in processes of this program to which Wine reports Windows 98, NT 3.51 and
+// the Win32s row; the program's version key is its own, and every test of it holds the same lock.
+TEST(SystemRowsReportedByWine, RunTheDialogsWithTheFlagsOfTheReportedVersion) {
+    const char* appDefaults = "Software\\Wine\\AppDefaults\\dialog_gui_tests.exe";
+    const std::pair<const char*, const char*> rows[] = {
+        {"win98", "Windows9x"}, {"nt351", "NtVersion3"}, {"win31", "Win32s"}};
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    SetEnvironmentVariableA(reportedRowVariable, "1");
+    // Whatever happens, this program's later runs see the default version again.
+    struct KeyRemoval {
+        const char* key;
+        ~KeyRemoval() {
+            SetEnvironmentVariableA(reportedRowVariable, nullptr);
+            RegDeleteKeyA(HKEY_CURRENT_USER, key);
+        }
+    } removal{appDefaults};
+    for (const auto& [version, row] : rows) {
+        SCOPED_TRACE(version);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, appDefaults, 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                       static_cast<DWORD>(strlen(version) + 1));
+        RegCloseKey(key);
+
+        std::string commandLine =
+            std::string("\"") + self + "\" --gtest_filter=Rows/OnEachSystem.*/" + row;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessA(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &process));
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD exitCode = 1;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_EQ(exitCode, 0u) << "the row's tests failed in the process Wine reported " << version
+                                << " to";
+    }
+}
 
 } // namespace

@@ -211,24 +211,11 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
     return options;
 }
 
-ModulesOptions ParseModules(const std::vector<std::string>& arguments) {
-    ModulesOptions options;
-    size_t index = 1;
-    while (index < arguments.size()) {
-        if (!IsOption(arguments[index])) {
-            Fail("unexpected argument '" + arguments[index] + "'");
-        }
-        const OptionArgument option = TakeOption(arguments, index);
-        if (option.name != "--modules") {
-            Fail("unknown option '" + option.name + "'");
-        }
-        SetOnce(options.modulesFolder, PathValue(option), option.name);
-    }
-    return options;
-}
-
-AboutOptions ParseAbout(const std::vector<std::string>& arguments) {
-    AboutOptions options;
+// The options of the commands that name only where the modules are: --modules FOLDER and, where
+// `module` is given, --module FILE.
+void ParseModuleOptions(const std::vector<std::string>& arguments,
+                        std::optional<std::string>& modulesFolder,
+                        std::optional<std::string>* module) {
     size_t index = 1;
     while (index < arguments.size()) {
         if (!IsOption(arguments[index])) {
@@ -236,13 +223,24 @@ AboutOptions ParseAbout(const std::vector<std::string>& arguments) {
         }
         const OptionArgument option = TakeOption(arguments, index);
         if (option.name == "--modules") {
-            SetOnce(options.modulesFolder, PathValue(option), option.name);
-        } else if (option.name == "--module") {
-            SetOnce(options.module, PathValue(option), option.name);
+            SetOnce(modulesFolder, PathValue(option), option.name);
+        } else if (option.name == "--module" && module != nullptr) {
+            SetOnce(*module, PathValue(option), option.name);
         } else {
             Fail("unknown option '" + option.name + "'");
         }
     }
+}
+
+ModulesOptions ParseModules(const std::vector<std::string>& arguments) {
+    ModulesOptions options;
+    ParseModuleOptions(arguments, options.modulesFolder, nullptr);
+    return options;
+}
+
+AboutOptions ParseAbout(const std::vector<std::string>& arguments) {
+    AboutOptions options;
+    ParseModuleOptions(arguments, options.modulesFolder, &options.module);
     return options;
 }
 

@@ -24,6 +24,7 @@ namespace {
 using dialogtest::Idle;
 
 constexpr int radiusField = 1001;
+constexpr int qualityPopup = 1005;
 
 std::string FileText(const std::string& fileName) {
     std::ifstream in(std::filesystem::u8path(fileName), std::ios::binary);
@@ -114,6 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"CloseBox",
                    [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
     [](const testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+
+TEST_F(SmoothWithDialog, AnActionOpensTheDialogWithItsValues) {
+    SmoothOptions recording = Options("recorded.png");
+    recording.radius = 7.0;
+    recording.quality = 40;
+    recording.record = folder.File("act.json");
+    RunSmoothJob(recording, messages);
+
+    SmoothOptions options = Options("out.png");
+    options.dialog = true;
+    options.action = folder.File("act.json");
+    script.Then([](const Idle& idle) {
+        EXPECT_EQ(dialogtest::ItemText(idle.dialog, radiusField), " 7.0");
+        EXPECT_EQ(SendDlgItemMessageA(idle.dialog, qualityPopup, CB_GETCURSEL, 0, 0), 2) << "High";
+        dialogtest::Click(GetDlgItem(idle.dialog, IDOK));
+    });
+    RunSmoothJob(options, messages);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(ReadImage(folder.File("out.png")), ReadImage(folder.File("recorded.png")));
+}
 
 TEST_F(SmoothWithDialog, ABatchRunNeverShowsTheDialog) {
     SmoothOptions options = Options("out.png");
