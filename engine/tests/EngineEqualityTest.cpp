@@ -83,8 +83,8 @@ RandomCase MakeRandomCase(std::mt19937& random, int32_t maxSide) {
     return c;
 }
 
-// The engine's kernels: the one it picks, and the portable one the 32-bit module runs.
-const KernelUnderTest engineKernels[] = {kernels[0], kernels[1]};
+// The engine with every strip sweep this processor has.
+const std::vector<KernelUnderTest> engineKernels = EngineKernels();
 
 // Runs `count` random cases of blocks up to `maxSize` through each engine kernel and the
 // reference.
