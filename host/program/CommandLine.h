@@ -37,7 +37,7 @@ struct ModulesOptions {
     std::optional<std::string> modulesFolder;
 };
 
-enum class CommandKind { help, smooth, modules };
+enum class CommandKind { help, smooth, modules, pathOptions };
 
 struct CommandLine {
     CommandKind kind = CommandKind::help;
@@ -55,6 +55,14 @@ int16_t ParseQuality(const std::string& text);
 int16_t ParseMode(const std::string& text);
 AreaRect ParseRect(const std::string& text);
 int32_t ParseMemory(const std::string& text);
+
+// What an option's value is: the name of a file or folder, or a plain value.
+enum class OptionValueKind { path, value };
+
+// The path-options command's table, for scripts that hand the program file names from another
+// system: one line per option, "--name path" or "--name value", sorted by name. Every word that
+// is not an option or an option's value is a file name.
+std::string OptionKindsText();
 
 // The usage text printed by the help command and after a usage error.
 std::string UsageText();

@@ -27,6 +27,9 @@ ExitStatus RunCommand(const std::vector<std::string>& arguments) {
     case CommandKind::modules:
         RunModulesCommand(line.modules, std::cout, std::cerr);
         break;
+    case CommandKind::pathOptions:
+        std::cout << OptionKindsText();
+        break;
     }
     return ExitStatus::success;
 }

@@ -83,47 +83,16 @@ const char* StepName(int16_t selector) {
     }
 }
 
-Image8 ColourPlanesAndTransparency(const HostImage& image) {
-    const int32_t planes = image.planeCount + (image.hasTransparency ? 1 : 0);
-    Image8 source(image.width, image.height, planes);
-    const size_t pixelCount = size_t(image.width) * size_t(image.height);
-    for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
-        for (int32_t plane = 0; plane < image.planeCount; ++plane) {
-            source.pixels[pixel * planes + plane] = image.colour[pixel * image.planeCount + plane];
-        }
-        if (image.hasTransparency) {
-            source.pixels[pixel * planes + image.planeCount] = image.alpha[pixel];
-        }
-    }
-    return source;
-}
-
-// The output's colour planes with the input's transparency: a run never changes alpha.
-HostImage WithOutputColour(HostImage input, const Image8& output) {
-    HostImage result = std::move(input);
-    const size_t pixelCount = size_t(result.width) * size_t(result.height);
-    result.colour.resize(pixelCount * size_t(result.planeCount));
-    for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
-        for (int32_t plane = 0; plane < result.planeCount; ++plane) {
-            result.colour[pixel * result.planeCount + plane] =
-                output.pixels[pixel * output.planes + plane];
-        }
-    }
-    return result;
-}
-
-Image8 ReadMask(const std::string& fileName, const HostImage& image) {
-    const Image file = ReadImageFile(fileName);
-    if (file.channels != 1) {
+Image8 ReadMask(const std::string& fileName, const Image8& image) {
+    Image8 mask = ReadImageFile(fileName);
+    if (mask.planes != 1) {
         throw JobError("the mask " + fileName + " must be a greyscale image without alpha");
     }
-    if (file.width != image.width || file.height != image.height) {
-        throw JobError("the mask " + fileName + " is " + std::to_string(file.width) + " x " +
-                       std::to_string(file.height) + " pixels; the image is " +
+    if (mask.width != image.width || mask.height != image.height) {
+        throw JobError("the mask " + fileName + " is " + std::to_string(mask.width) + " x " +
+                       std::to_string(mask.height) + " pixels; the image is " +
                        std::to_string(image.width) + " x " + std::to_string(image.height));
     }
-    Image8 mask(file.width, file.height, 1);
-    mask.pixels = file.pixels;
     return mask;
 }
 
@@ -140,7 +109,7 @@ RecordedAction ReadAction(const std::string& fileName, const ModuleDescription& 
     return action;
 }
 
-veltane::host::LayerPlanes LayerOf(const HostImage& image) {
+veltane::host::LayerPlanes LayerOf(const ImageDescription& image) {
     veltane::host::LayerPlanes layer;
     if (image.hasTransparency) {
         layer.layerPlaneCount = image.planeCount;
@@ -151,7 +120,8 @@ veltane::host::LayerPlanes LayerOf(const HostImage& image) {
 
 // Everything a run needs from the user's files, read and checked before the module is loaded.
 struct JobInputs {
-    HostImage image;
+    Image8 image;
+    ImageDescription description;
     std::optional<Image8> mask;
     AreaRect area;
     std::optional<RecordedAction> action;
@@ -159,9 +129,10 @@ struct JobInputs {
 
 JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& module) {
     JobInputs inputs;
-    inputs.image = MapToHost(ReadImageFile(options.input));
-    if (!module.modes.Accepts(inputs.image.imageMode)) {
-        throw JobError(module.name + " does not accept " + ModeWords(inputs.image.imageMode) +
+    inputs.image = ReadImageFile(options.input);
+    inputs.description = DescribeImage(inputs.image);
+    if (!module.modes.Accepts(inputs.description.imageMode)) {
+        throw JobError(module.name + " does not accept " + ModeWords(inputs.description.imageMode) +
                        "; it accepts image modes " + ModeList(module.modes));
     }
     if (options.mask) {
@@ -175,11 +146,11 @@ JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& modu
     return inputs;
 }
 
-// Hands the images over to the run; afterwards `inputs` keeps only the image's transparency.
+// Hands the images over to the run as they are: the file's pixels are the planes the host delivers.
 veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options) {
-    const HostImage& image = inputs.image;
+    const ImageDescription& image = inputs.description;
     veltane::host::RunSetup setup;
-    setup.source = ColourPlanesAndTransparency(image);
+    setup.source = std::move(inputs.image);
     setup.planeCount = image.planeCount;
     setup.imageMode = image.imageMode;
     setup.filterRect = HostRect{int16_t(inputs.area.top), int16_t(inputs.area.left),
@@ -190,7 +161,6 @@ veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options
     setup.mask = std::move(inputs.mask);
     setup.sourceLayer = LayerOf(image);
     setup.destLayer = LayerOf(image);
-    inputs.image.colour = std::vector<uint8_t>();
     return setup;
 }
 
@@ -266,9 +236,9 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     ReplayWithProgress(session, messages);
 
     // Both outputs are written beside their names first and moved into place only when both are.
-    const Image outputImage =
-        MapFromHost(WithOutputColour(std::move(inputs.image), session.Output()));
-    if (outputImage.channels % 2 == 0 && OutputFormatOf(options.output) == ImageFormat::jpeg) {
+    Image8 outputImage = session.Output();
+    KeepInputTransparency(inputs.description, session.Source(), outputImage);
+    if (inputs.description.hasTransparency && OutputFormatOf(options.output) == ImageFormat::jpeg) {
         messages << "krfhost: note: JPEG keeps no transparency; " << options.output
                  << " is written without alpha\n";
     }
