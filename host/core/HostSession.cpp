@@ -58,6 +58,15 @@ int16_t HOST_CALL SetPropertyThunk(uint32_t signature, uint32_t key, int32_t ind
     return 0;
 }
 
+int16_t HOST_CALL GetPropertyThunk(uint32_t signature, uint32_t key, int32_t index,
+                                   int32_t* simpleValue, void*) {
+    HostSession* session = HostSession::Current();
+    if (session == nullptr) {
+        return propertyUnknownError;
+    }
+    return session->GetProperty(signature, key, index, simpleValue);
+}
+
 int16_t HOST_CALL DisplayThunk(const DisplayPixelMap* pixelMap, const void* sourceRect,
                                int32_t destRow, int32_t destColumn, void* deviceContext) {
     HostSession* session = HostSession::Current();
@@ -192,6 +201,7 @@ void HostSession::FillRecord() {
     propertySuite_ = HostPropertySuite{};
     propertySuite_.version = 1;
     propertySuite_.procedureCount = 2;
+    propertySuite_.getProperty = &GetPropertyThunk;
     propertySuite_.setProperty = &SetPropertyThunk;
 
     aboutRecord_.windowInfo = &windowInfo_;
@@ -412,6 +422,16 @@ void HostSession::CommitPending() {
 
 void HostSession::Progress(int32_t done, int32_t total) {
     progressCalls_.push_back(ProgressCall{done, total});
+}
+
+int16_t HostSession::GetProperty(uint32_t signature, uint32_t key, int32_t index,
+                                 int32_t* simpleValue) {
+    if (signature != moduleVendorCode || key != engineThreadsKey || index != 0 ||
+        setup_.engineThreads <= 0 || simpleValue == nullptr) {
+        return propertyUnknownError;
+    }
+    *simpleValue = setup_.engineThreads;
+    return noError;
 }
 
 void HostSession::SetProperty(const PropertyCall& call) {

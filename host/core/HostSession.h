@@ -43,6 +43,8 @@ struct RunSetup {
     bool selectionFloating = false;
     LayerPlanes sourceLayer;
     LayerPlanes destLayer;
+    // The engine-threads property the host answers (contract/Vocabulary.h); 0: it has none.
+    int32_t engineThreads = 0;
 };
 
 enum class RequestOrigin {
@@ -189,6 +191,7 @@ public:
     int16_t AdvanceState();
     void Progress(int32_t done, int32_t total);
     void SetProperty(const PropertyCall& call);
+    int16_t GetProperty(uint32_t signature, uint32_t key, int32_t index, int32_t* simpleValue);
     int16_t Display(const DisplayCall& call);
 
 private:

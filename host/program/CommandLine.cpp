@@ -47,6 +47,7 @@ enum class OptionId {
     rect,
     mask,
     memory,
+    threads,
     record,
     action,
     modules,
@@ -68,6 +69,7 @@ const std::map<std::string, KnownOption>& SmoothOptionTable() {
         {"--rect", {OptionId::rect, OptionValueKind::value}},
         {"--mask", {OptionId::mask, OptionValueKind::path}},
         {"--memory", {OptionId::memory, OptionValueKind::value}},
+        {"--threads", {OptionId::threads, OptionValueKind::value}},
         {"--record", {OptionId::record, OptionValueKind::path}},
         {"--action", {OptionId::action, OptionValueKind::path}},
         {"--modules", {OptionId::modules, OptionValueKind::path}},
@@ -152,6 +154,9 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
             break;
         case OptionId::memory:
             SetOnce(options.memory, ParseMemory(value), option.name);
+            break;
+        case OptionId::threads:
+            SetOnce(options.threads, ParseThreads(value), option.name);
             break;
         case OptionId::mask:
             SetOnce(options.mask, value, option.name);
@@ -282,6 +287,17 @@ int32_t ParseMemory(const std::string& text) {
     return static_cast<int32_t>(*value * unit);
 }
 
+int32_t ParseThreads(const std::string& text) {
+    const std::optional<int64_t> value = text.find_first_not_of("0123456789") == std::string::npos
+                                             ? ParseInteger(text)
+                                             : std::nullopt;
+    if (!value || *value < 1 || *value > mostEngineThreads) {
+        Fail("--threads must be a whole number from 1 to " + std::to_string(mostEngineThreads) +
+             ", not '" + text + "'");
+    }
+    return static_cast<int32_t>(*value);
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     if (arguments.empty() || arguments[0] == "help" || arguments[0] == "--help" ||
@@ -321,7 +337,8 @@ std::string UsageText() {
     return "usage: krfhost smooth IN OUT [--radius R] [--threshold T] [--quality low|medium|high]\n"
            "                      [--mode normal|edge-only|overlay-edge]\n"
            "                      [--rect TOP,LEFT,BOTTOM,RIGHT] [--mask MASK]\n"
-           "                      [--memory BYTES] [--record ACTION.json] [--action ACTION.json]\n"
+           "                      [--memory BYTES] [--threads N]\n"
+           "                      [--record ACTION.json] [--action ACTION.json]\n"
            "                      [--modules FOLDER] [--module FILE]\n"
            "       krfhost modules [--modules FOLDER]\n"
            "       krfhost path-options\n"

@@ -27,6 +27,7 @@ struct SmoothOptions {
     std::optional<AreaRect> rect;
     std::optional<std::string> mask;
     std::optional<int32_t> memory;
+    std::optional<int32_t> threads; // the engine's threads; absent: every processor
     std::optional<std::string> record;
     std::optional<std::string> action;
     std::optional<std::string> modulesFolder;
@@ -55,6 +56,7 @@ int16_t ParseQuality(const std::string& text);
 int16_t ParseMode(const std::string& text);
 AreaRect ParseRect(const std::string& text);
 int32_t ParseMemory(const std::string& text);
+int32_t ParseThreads(const std::string& text);
 
 // What an option's value is: the name of a file or folder, or a plain value.
 enum class OptionValueKind { path, value };

@@ -156,6 +156,7 @@ veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options
     setup.filterRect = HostRect{int16_t(inputs.area.top), int16_t(inputs.area.left),
                                 int16_t(inputs.area.bottom), int16_t(inputs.area.right)};
     setup.memoryLimit = options.memory.value_or(MachineMemoryLimit());
+    setup.engineThreads = options.threads.value_or(0);
     setup.hasMask = inputs.mask.has_value();
     setup.hostAppliesMask = inputs.mask.has_value();
     setup.mask = std::move(inputs.mask);
