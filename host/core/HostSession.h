@@ -101,6 +101,19 @@ struct ModuleCall {
     int16_t result = 0;
 };
 
+// Where a session's time went, in seconds of the steady clock: each module call with the part of
+// it the host spent serving and committing regions for the module's requests, and all of the
+// host's serving and committing (inside the calls or after them).
+struct CallTime {
+    int16_t selector = 0;
+    double seconds = 0.0;
+    double serving = 0.0;
+};
+struct SessionTimes {
+    std::vector<CallTime> calls;
+    double serving = 0.0;
+};
+
 class HostSession {
 public:
     explicit HostSession(EntryPointProc entry);
@@ -163,6 +176,7 @@ public:
     const std::vector<PropertyCall>& PropertyCalls() const { return propertyCalls_; }
     const std::vector<DisplayCall>& DisplayCalls() const { return displayCalls_; }
     const std::vector<ModuleCall>& ModuleCalls() const { return moduleCalls_; }
+    const SessionTimes& Times() const { return times_; }
     void ClearLog();
 
     // Makes the nth advance-state call from now (1: the next one) answer with the code, without
@@ -206,6 +220,7 @@ private:
     HostAboutRecord aboutRecord_{};
     HostWindowInfo windowInfo_{};
     HostPropertySuite propertySuite_{};
+    SessionTimes times_;
     HostDescriptorParams descriptorParams_{};
     DescriptorStore descriptors_;
     intptr_t dataSlot_ = 0;

@@ -48,6 +48,7 @@ enum class OptionId {
     mask,
     memory,
     threads,
+    times,
     record,
     action,
     modules,
@@ -70,6 +71,7 @@ const std::map<std::string, KnownOption>& SmoothOptionTable() {
         {"--mask", {OptionId::mask, OptionValueKind::path}},
         {"--memory", {OptionId::memory, OptionValueKind::value}},
         {"--threads", {OptionId::threads, OptionValueKind::value}},
+        {"--times", {OptionId::times, OptionValueKind::path}},
         {"--record", {OptionId::record, OptionValueKind::path}},
         {"--action", {OptionId::action, OptionValueKind::path}},
         {"--modules", {OptionId::modules, OptionValueKind::path}},
@@ -157,6 +159,9 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
             break;
         case OptionId::threads:
             SetOnce(options.threads, ParseThreads(value), option.name);
+            break;
+        case OptionId::times:
+            SetOnce(options.times, value, option.name);
             break;
         case OptionId::mask:
             SetOnce(options.mask, value, option.name);
@@ -337,7 +342,7 @@ std::string UsageText() {
     return "usage: krfhost smooth IN OUT [--radius R] [--threshold T] [--quality low|medium|high]\n"
            "                      [--mode normal|edge-only|overlay-edge]\n"
            "                      [--rect TOP,LEFT,BOTTOM,RIGHT] [--mask MASK]\n"
-           "                      [--memory BYTES] [--threads N]\n"
+           "                      [--memory BYTES] [--threads N] [--times TIMES.json]\n"
            "                      [--record ACTION.json] [--action ACTION.json]\n"
            "                      [--modules FOLDER] [--module FILE]\n"
            "       krfhost modules [--modules FOLDER]\n"

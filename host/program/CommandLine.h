@@ -27,7 +27,8 @@ struct SmoothOptions {
     std::optional<AreaRect> rect;
     std::optional<std::string> mask;
     std::optional<int32_t> memory;
-    std::optional<int32_t> threads; // the engine's threads; absent: every processor
+    std::optional<int32_t> threads;   // the engine's threads; absent: every processor
+    std::optional<std::string> times; // where the command's times go (RunTimes.h)
     std::optional<std::string> record;
     std::optional<std::string> action;
     std::optional<std::string> modulesFolder;

@@ -14,6 +14,7 @@
 #include "host/program/ModuleChoice.h"
 #include "host/program/ProgressBar.h"
 #include "host/program/ResultNames.h"
+#include "host/program/RunTimes.h"
 #include "host/program/SmoothingTerms.h"
 #include "host/program/TextEncoding.h"
 
@@ -211,18 +212,27 @@ std::string RecordedActionText(HostSession& session, HostDescriptor handedIn,
 } // namespace
 
 void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
+    const auto commandStart = std::chrono::steady_clock::now();
+    RunTimes times;
     RequireWritableFormat(options.output);
     RequireFolderOf(PathFromUtf8(options.output), options.output);
     if (options.record) {
         RequireFolderOf(PathFromUtf8(*options.record), *options.record);
     }
+    if (options.times) {
+        RequireFolderOf(PathFromUtf8(*options.times), *options.times);
+    }
     const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
     if ((options.action || options.record) && !module.event) {
         throw JobError(module.name + " has no scripting event, so it cannot record or replay");
     }
+    auto phaseStart = std::chrono::steady_clock::now();
     JobInputs inputs = ReadInputs(options, module);
+    times.read = SecondsSince(phaseStart);
 
+    phaseStart = std::chrono::steady_clock::now();
     const veltane::host::FilterModule loaded = LoadModule(module);
+    times.load = SecondsSince(phaseStart);
     HostSession session(loaded);
     try {
         session.Configure(SetupFor(inputs, options));
@@ -235,6 +245,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         DescriptorForRun(options, inputs.action ? &inputs.action->descriptor : nullptr));
     const HostDescriptor handedIn = session.DescriptorParams().descriptor;
     ReplayWithProgress(session, messages);
+    times.session = session.Times();
 
     // Both outputs are written beside their names first and moved into place only when both are.
     Image8 outputImage = session.Output();
@@ -243,6 +254,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         messages << "krfhost: note: JPEG keeps no transparency; " << options.output
                  << " is written without alpha\n";
     }
+    phaseStart = std::chrono::steady_clock::now();
     PendingFile imageFile(PathFromUtf8(options.output), options.output);
     imageFile.Write(EncodeForFile(outputImage, options.output));
     std::optional<PendingFile> actionFile;
@@ -254,5 +266,13 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     imageFile.Commit();
     if (actionFile) {
         actionFile->Commit();
+    }
+    times.write = SecondsSince(phaseStart);
+    if (options.times) {
+        times.total = SecondsSince(commandStart);
+        const std::string text = FormatRunTimes(times);
+        PendingFile timesFile(PathFromUtf8(*options.times), *options.times);
+        timesFile.Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        timesFile.Commit();
     }
 }

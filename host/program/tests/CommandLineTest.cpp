@@ -179,7 +179,8 @@ TEST(KrfhostCommandLine, PathOptionsSayWhichOptionsNameFiles) {
                                  "--record path\n"
                                  "--rect value\n"
                                  "--threads value\n"
-                                 "--threshold value\n");
+                                 "--threshold value\n"
+                                 "--times path\n");
     std::istringstream table(OptionKindsText());
     std::string name;
     std::string kind;
