@@ -6,8 +6,15 @@
 #include <cstdint>
 #include <thread>
 
+// Inside a pass the wait is for a neighbour a few columns behind and must end the moment it
+// does (busy); between passes and bands it may be long (idle).
 struct Backoff {
+    enum Kind { busy, idle };
+    Kind kind = idle;
     int32_t rounds = 0;
+
+    Backoff() = default;
+    explicit Backoff(Kind kind) : kind(kind) {}
 
     void Wait() {
         ++rounds;
@@ -15,7 +22,7 @@ struct Backoff {
 #if defined(__i386__) || defined(__x86_64__)
             __builtin_ia32_pause();
 #endif
-        } else if (rounds < 4096) {
+        } else if (kind == busy || rounds < 4096) {
             std::this_thread::yield();
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -29,18 +29,18 @@ bool ReachStep(void* state, int32_t step) {
     const int32_t n = task.sweep;
     const int32_t i = task.strip;
     const int32_t final = step - 31 > 0 ? step - 31 : 0;
-    crew->progress[i].store(n * sweepSpan + final, std::memory_order_release);
+    crew->progress[i].value.store(n * sweepSpan + final, std::memory_order_release);
 
     const int32_t aboveNeed = n * sweepSpan + step + 8;
     const int32_t belowNeed = (n - 1) * sweepSpan + (step - 7 > 0 ? step - 7 : 0);
     const bool aboveMatters = i > 0;
     const bool belowMatters = n > 0 && i < crew->strips - 1;
-    Backoff backoff;
+    Backoff backoff(Backoff::busy);
     for (;;) {
-        const bool aboveReady =
-            !aboveMatters || crew->progress[i - 1].load(std::memory_order_acquire) >= aboveNeed;
-        const bool belowReady =
-            !belowMatters || crew->progress[i + 1].load(std::memory_order_acquire) >= belowNeed;
+        const bool aboveReady = !aboveMatters || crew->progress[i - 1].value.load(
+                                                     std::memory_order_acquire) >= aboveNeed;
+        const bool belowReady = !belowMatters || crew->progress[i + 1].value.load(
+                                                     std::memory_order_acquire) >= belowNeed;
         if (aboveReady && belowReady) {
             return true;
         }
@@ -73,7 +73,7 @@ void RunTasks(SweepCrew* crew, int32_t member) {
             if (visited) {
                 crew->touched[n].store(1, std::memory_order_relaxed);
             }
-            crew->progress[i].store(n * sweepSpan + sweepFinished, std::memory_order_release);
+            crew->progress[i].value.store(n * sweepSpan + sweepFinished, std::memory_order_release);
             const int32_t finished =
                 crew->finishedStrips[n].fetch_add(1, std::memory_order_acq_rel) + 1;
             if (finished == crew->strips && crew->touched[n].load(std::memory_order_relaxed) == 0) {
@@ -102,7 +102,7 @@ bool MakeSweepCrew(const EngineSeam* seam, int32_t members, int32_t rows, int32_
     crew->members = members;
     crew->maxStrips = rows > 2 ? rows - 2 : 1;
     crew->maxSweeps = sweeps > 0 ? sweeps : 1;
-    crew->progress = MakeArray<std::atomic<int32_t>>(seam, crew->maxStrips);
+    crew->progress = MakeArray<StripProgress>(seam, crew->maxStrips);
     crew->finishedStrips = MakeArray<std::atomic<int32_t>>(seam, crew->maxSweeps);
     crew->touched = MakeArray<std::atomic<int32_t>>(seam, crew->maxSweeps);
     crew->quietSweep.store(0);
@@ -146,7 +146,7 @@ void RelaxPlaneTogether(SweepCrew* crew, const uint8_t* const* inputRows, int16_
     crew->kernel = &kernel;
     crew->strips = strips;
     for (int32_t i = 0; i < strips; ++i) {
-        crew->progress[i].store(notStarted, std::memory_order_relaxed);
+        crew->progress[i].value.store(notStarted, std::memory_order_relaxed);
     }
     for (int32_t n = 0; n < quality; ++n) {
         crew->finishedStrips[n].store(0, std::memory_order_relaxed);

@@ -10,13 +10,21 @@
 
 struct EngineSeam;
 
+// One strip's progress, a cache line's worth apart from the next: its neighbours poll it while
+// it moves on.
+struct StripProgress {
+    std::atomic<int32_t> value;
+    char padding[60];
+    explicit StripProgress(int32_t start) : value(start), padding() {}
+};
+
 struct SweepCrew {
     int32_t members;   // threads, the leader included
     int32_t maxStrips; // sizes of the arrays below
     int32_t maxSweeps;
     // Per strip: sweep * 65536 + the column its rows are final below (65535 when the sweep is
     // done), or -1 before its first sweep.
-    std::atomic<int32_t>* progress;
+    StripProgress* progress;
     // Per sweep: strips that finished it, and whether one of them visited a pixel.
     std::atomic<int32_t>* finishedStrips;
     std::atomic<int32_t>* touched;
