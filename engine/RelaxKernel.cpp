@@ -21,6 +21,11 @@ const bool avx2Present = ProcessorHasAvx2();
 
 RelaxKernelChoice kernelChoice = relaxKernelAutomatic;
 
+// Strips of one block whose kernel the single-threaded sweep loop chooses by activity, and the
+// share of visited pixels (one in this many) below which the plain kernel is the faster.
+constexpr int32_t maxMixedStrips = 128;
+constexpr int32_t plainBelowOneIn = 30;
+
 const StripKernel& KernelOf(RelaxKernelChoice choice) {
     switch (choice) {
     case relaxKernelPortable:
@@ -88,16 +93,16 @@ void ExtendResponseTable(int32_t* table) {
     }
 }
 
-bool SweepStripOfBlock(const StripKernel& kernel, const RelaxBlock& block, int32_t top,
-                       const StripPace* pace) {
+int32_t SweepStripOfBlock(const StripKernel& kernel, const RelaxBlock& block, int32_t top,
+                          const StripPace* pace) {
     StripRows strip;
     PointStrip(block, top, kernel.lanes, &strip);
     strip.pace = pace;
-    const bool touched = kernel.sweep(strip);
+    const int32_t visited = kernel.sweep(strip);
     for (int32_t k = 0; k < strip.count; ++k) {
         CopyBorderColumns(strip.work[k], block.width);
     }
-    return touched;
+    return visited;
 }
 
 bool StartRelaxBlock(const uint8_t* const* inputRows, int16_t* const* workRows,
@@ -137,11 +142,33 @@ void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                          quality, &block)) {
         return;
     }
+    // Every kernel sweeps in the same raster order, so any strip may be swept by either. Once a
+    // vector sweep of a strip visits few of its pixels, the plain kernel, which skips settled
+    // pixels one diagonal step at a time instead of eight, takes over that strip for the rest of
+    // the pass (activity only comes back with the next pass).
     const StripKernel& kernel = CurrentStripKernel();
+    const bool mixed =
+        kernelChoice == relaxKernelAutomatic && kernel.lanes % portableStripKernel.lanes == 0;
+    bool plain[maxMixedStrips] = {};
     for (int32_t sweep = 0; sweep < quality; ++sweep) {
         bool touched = false;
-        for (int32_t top = 1; top <= rows - 2; top += kernel.lanes) {
-            touched |= SweepStripOfBlock(kernel, block, top, nullptr);
+        int32_t strip = 0;
+        for (int32_t top = 1; top <= rows - 2; top += kernel.lanes, ++strip) {
+            const bool known = mixed && strip < maxMixedStrips;
+            if (known && plain[strip]) {
+                for (int32_t part = top; part < top + kernel.lanes && part <= rows - 2;
+                     part += portableStripKernel.lanes) {
+                    touched |= SweepStripOfBlock(portableStripKernel, block, part, nullptr) != 0;
+                }
+                continue;
+            }
+            const int32_t visited = SweepStripOfBlock(kernel, block, top, nullptr);
+            touched |= visited != 0;
+            const int32_t stripRows = rows - 1 - top < kernel.lanes ? rows - 1 - top : kernel.lanes;
+            if (known && static_cast<int64_t>(visited) * plainBelowOneIn <
+                             static_cast<int64_t>(stripRows) * (width - 2)) {
+                plain[strip] = true;
+            }
         }
         if (!touched) {
             return;

@@ -58,6 +58,6 @@ bool StartRelaxBlock(const uint8_t* const* inputRows, int16_t* const* workRows,
                      int32_t width, float bw, float threshold, int32_t quality, RelaxBlock* block);
 
 // One sweep of the strip of `kernel.lanes` rows from row `top` (1, 1 + lanes, ...), border
-// columns included; true when a pixel was visited.
-bool SweepStripOfBlock(const StripKernel& kernel, const RelaxBlock& block, int32_t top,
-                       const StripPace* pace);
+// columns included; what the kernel returns, non-zero when a pixel was visited.
+int32_t SweepStripOfBlock(const StripKernel& kernel, const RelaxBlock& block, int32_t top,
+                          const StripPace* pace);

@@ -36,8 +36,9 @@ struct StripRows {
     const StripPace* pace; // null when no other strip runs at the same time
 };
 
-// Sweeps the strip once; true when some pixel was visited. Border columns are the loop's.
-using StripSweepFunction = bool (*)(const StripRows& strip);
+// Sweeps the strip once; border columns are the loop's. Returns how many pixels were visited
+// (a kernel that does not count, the portable one, returns 1 for any number), 0 for none.
+using StripSweepFunction = int32_t (*)(const StripRows& strip);
 
 struct StripKernel {
     const char* name;

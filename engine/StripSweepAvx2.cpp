@@ -110,7 +110,7 @@ struct Avx2Ops {
 #endif
 };
 
-bool SweepAvx2(const StripRows& strip) {
+int32_t SweepAvx2(const StripRows& strip) {
     return SweepVectorStrip<Avx2Ops>(strip);
 }
 

@@ -214,7 +214,7 @@ uint32_t SweepStripOf(const Strip& strip, int32_t lanes) {
     }
 }
 
-bool SweepPortable(const StripRows& rows) {
+int32_t SweepPortable(const StripRows& rows) {
     Strip strip;
     for (int k = 0; k < rows.count; ++k) {
         strip.work[k] = rows.work[k];
@@ -230,7 +230,7 @@ bool SweepPortable(const StripRows& rows) {
     strip.tpos = static_cast<uint32_t>(rows.tpos);
     strip.tposSpan = 2u * static_cast<uint32_t>(rows.tpos);
     strip.width = rows.width;
-    return SweepStripOf(strip, rows.count) != 0;
+    return SweepStripOf(strip, rows.count) != 0 ? 1 : 0;
 }
 
 } // namespace

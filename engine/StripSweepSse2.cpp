@@ -124,7 +124,7 @@ struct Sse2Ops {
     }
 };
 
-bool SweepSse2(const StripRows& strip) {
+int32_t SweepSse2(const StripRows& strip) {
     return SweepVectorStrip<Sse2Ops>(strip);
 }
 

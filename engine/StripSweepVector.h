@@ -189,7 +189,7 @@ inline int32_t InteriorColumn(int32_t x, int32_t width) {
 }
 
 // Sweeps the strip once with the vector operations of Ops, whose V holds eight 32-bit lanes.
-template <typename Ops> bool SweepVectorStrip(const StripRows& strip) {
+template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
     using V = typename Ops::V;
     const int32_t width = strip.width;
     const int32_t count = strip.count;
@@ -219,13 +219,13 @@ template <typename Ops> bool SweepVectorStrip(const StripRows& strip) {
     V previousB = Ops::Widen(ring.work + SlotOf(0) + half);
     V previousWakeA = zero;
     V previousWakeB = zero;
-    int visited = 0;
+    int32_t visited = 0;
     int lastVisited = 0;
     const int32_t lastStep = width - 2 + lanes;
     int32_t s0 = 0;
     for (; s0 <= lastStep; s0 += half) {
         if (pace != nullptr && !pace->reach(pace->state, s0 + half)) {
-            return visited != 0;
+            return visited;
         }
         LoadBlock(strip, ring, s0 + half);
         const int32_t end = s0 + half <= lastStep + 1 ? s0 + half : lastStep + 1;
@@ -305,8 +305,9 @@ template <typename Ops> bool SweepVectorStrip(const StripRows& strip) {
             strip.aboveActivity[InteriorColumn(s, width)] |= static_cast<uint8_t>(wakeBits & 1);
             strip.belowActivity[InteriorColumn(s - lastLane, width)] |=
                 static_cast<uint8_t>((wakeBits >> lastLane) & 1);
-            lastVisited = Ops::SignBits(Ops::Or(activeA, activeB));
-            visited |= lastVisited;
+            const int activeBits = Ops::SignBits(activeA) | (Ops::SignBits(activeB) << half);
+            lastVisited = activeBits;
+            visited += __builtin_popcount(static_cast<unsigned>(activeBits));
 
             previousA = storedA;
             previousB = storedB;
@@ -318,7 +319,7 @@ template <typename Ops> bool SweepVectorStrip(const StripRows& strip) {
         }
     }
     StoreBlock(strip, ring, s0 - half);
-    return visited != 0;
+    return visited;
 }
 
 } // namespace
