@@ -41,6 +41,19 @@ veltane_start_display() {
     return 1
 }
 
+# Wine's own TrueType fonts (Debian's fonts-wine): Tahoma, which "MS Shell Dlg" stands for,
+# Marlett, which draws the caption buttons, and the rest. A prefix made before the package
+# arrived lacks them in its font folder and would fall back to other faces.
+veltane_install_wine_fonts() {
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
+    [ -d "$fonts" ] || return 0
+    for font in /usr/share/wine/fonts/*.ttf; do
+        if [ -f "$font" ] && [ ! -f "$fonts/${font##*/}" ]; then
+            cp "$font" "$fonts/"
+        fi
+    done
+}
+
 # Starts the wineserver unless one already serves this prefix; boots the prefix when the
 # server is new, so later Wine processes start in a few tens of milliseconds.
 veltane_start_wine() {
@@ -49,6 +62,7 @@ veltane_start_wine() {
     if setsid wineserver -p </dev/null >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/system.reg" ]; then
         wine wineboot </dev/null >/dev/null 2>&1
     fi
+    veltane_install_wine_fonts
 }
 
 # Ends the wineserver of this project's prefix (and the Wine processes of that prefix with it).
