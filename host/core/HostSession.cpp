@@ -8,6 +8,7 @@
 
 #include "host/core/HostResultCodes.h"
 #include "host/core/MaskBlend.h"
+#include "host/core/ModuleCallWatch.h"
 #include "host/core/RegionServing.h"
 #include "hostlib/PluginHostServices.h"
 
@@ -118,7 +119,9 @@ HostSession::HostSession(EntryPointProc entry) : entry_(entry) {
     FillRecord();
 }
 
-HostSession::HostSession(const FilterModule& module) : HostSession(module.Entry()) {}
+HostSession::HostSession(const FilterModule& module) : HostSession(module.Entry()) {
+    entryName_ = module.EntryName();
+}
 
 HostSession::~HostSession() {
     if (currentSession == this) {
@@ -237,6 +240,7 @@ int16_t HostSession::Call(int16_t selector) {
     time.selector = selector;
     const double servedBefore = times_.serving;
     {
+        const ModuleCallScope underWay(entryName_.c_str(), selector);
         const Stopwatch stopwatch(time.seconds);
         entry_(selector, record, &dataSlot_, &result);
     }
