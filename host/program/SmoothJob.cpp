@@ -221,14 +221,23 @@ void RequireUsableNames(const SmoothOptions& options) {
     if (options.modulesFolder) {
         RequireUnalteredName(*options.modulesFolder);
     }
-    if (!options.record) {
-        return;
+    if (options.record) {
+        RequireUnalteredName(*options.record);
+        for (const auto& [role, name] : files) {
+            if (SameFile(*options.record, name)) {
+                throw JobError("--record " + *options.record + " names the same file as " + role +
+                               " (" + name + "); the recorded action would overwrite it");
+            }
+        }
+        files.emplace_back("the recorded action", *options.record);
     }
-    RequireUnalteredName(*options.record);
-    for (const auto& [role, name] : files) {
-        if (SameFile(*options.record, name)) {
-            throw JobError("--record " + *options.record + " names the same file as " + role +
-                           " (" + name + "); the recorded action would overwrite it");
+    if (options.times) {
+        RequireUnalteredName(*options.times);
+        for (const auto& [role, name] : files) {
+            if (SameFile(*options.times, name)) {
+                throw JobError("--times " + *options.times + " names the same file as " + role +
+                               " (" + name + "); the times would overwrite it");
+            }
         }
     }
 }
