@@ -9,11 +9,12 @@ BIN="$ROOT/build/win32/bin"
 DESKTOP="veltane-shots"
 PAD=12 # desktop shown around each dialog
 
+# shoot NAME PROGRAM ARGUMENTS...: the program is handed a ready file after its arguments.
 shoot() {
-    local layout="$1" name="$2" ready window left top right bottom attempt status=0
+    local name="$1" ready window left top right bottom attempt status=0
+    shift
     ready="$(mktemp -u "${TMPDIR:-/tmp}/veltane-shot-XXXXXX")"
-    wine explorer "/desktop=$DESKTOP,800x600" "$(winepath -w "$BIN/layout_viewer.exe")" \
-        "$(winepath -w "$BIN/VELDRAN.KRF")" "$layout" "$(winepath -w "$ready")" \
+    wine explorer "/desktop=$DESKTOP,800x600" "$@" "$(winepath -w "$ready")" \
         </dev/null >/dev/null 2>&1 &
     # The launcher returns while the viewer runs on in the desktop; the viewer gives up by itself
     # after a minute.
@@ -22,7 +23,7 @@ shoot() {
         sleep 0.1
     done
     if [[ ! -s "$ready" ]]; then
-        echo "veltane: the dialog of layout $layout did not appear" >&2
+        echo "veltane: the dialog for $name did not appear" >&2
         return 1
     fi
     read -r left top right bottom < <(tr -d '\r' <"$ready")
@@ -36,5 +37,8 @@ shoot() {
 }
 
 mkdir -p "$ROOT/docs"
-shoot 16500 parameter-dialog
-shoot 16000 about-box
+MODULE="$(winepath -w "$BIN/VELDRAN.KRF")"
+# The parameter dialog as the host runs it, its preview showing the smoothed sample.
+shoot parameter-dialog "$(winepath -w "$BIN/preview_shot.exe")" "$MODULE" \
+    "$(winepath -w "$ROOT/samples/coffee.png")"
+shoot about-box "$(winepath -w "$BIN/layout_viewer.exe")" "$MODULE" 16000

@@ -6,6 +6,7 @@
 #include "engine/EngineSeam.h"
 #include "entry/FilterGlobals.h"
 #include "entry/OperatingSystemFlags.h"
+#include "preview/BusyLine.h"
 
 #include <windows.h>
 
@@ -87,6 +88,11 @@ void JoinEngineThread(void*, void* thread) {
     CloseHandle(static_cast<HANDLE>(thread));
 }
 
+// The preview's sign of life while the engine filters for it.
+void BlinkBusyLine(void*) {
+    ToggleBusyLine(false);
+}
+
 } // namespace
 
 void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
@@ -109,7 +115,7 @@ void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
     seam.requestBand = RequestHostBand;
     seam.reportProgress = ReportHostProgress;
     seam.tickCount = HostTickCount;
-    seam.toggleBusyLine = nullptr;
+    seam.toggleBusyLine = BlinkBusyLine;
     seam.threads = EngineThreadsFor(record);
     seam.startThread = StartEngineThread;
     seam.joinThread = JoinEngineThread;

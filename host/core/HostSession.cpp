@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "host/core/DisplayPainting.h"
 #include "host/core/HostResultCodes.h"
 #include "host/core/MaskBlend.h"
 #include "host/core/ModuleCallWatch.h"
@@ -487,8 +488,17 @@ void HostSession::SetProperty(const PropertyCall& call) {
     propertyCalls_.push_back(call);
 }
 
-int16_t HostSession::Display(const DisplayCall& call) {
+int16_t HostSession::Display(const DisplayCall& arrived) {
+    DisplayCall call = arrived;
+    call.time = std::chrono::steady_clock::now();
     displayCalls_.push_back(call);
+    // A call with a device context is painted there, as a host's preview would be.
+    if (call.deviceContext != nullptr && call.pixelMap != nullptr && call.sourceRect != nullptr) {
+        PaintDisplay(CaptureDisplay(*call.pixelMap,
+                                    *static_cast<const DisplayBounds*>(call.sourceRect),
+                                    call.destRow, call.destColumn),
+                     call.deviceContext);
+    }
     return displayHandler_ ? displayHandler_(call) : int16_t(0);
 }
 

@@ -1,5 +1,5 @@
-// krfhost: the reference host program. Loads filter modules, lists them, and drives one over an
-// image file as a replayed action.
+// krfhost: the reference host program. Loads filter modules, lists them, shows their about box,
+// and drives one over an image file, replayed or through its dialog.
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "host/program/AboutCommand.h"
 #include "host/program/CommandLine.h"
 #include "host/program/CrashReport.h"
 #include "host/program/Interrupts.h"
@@ -28,6 +29,9 @@ ExitStatus RunCommand(const std::vector<std::string>& arguments) {
         break;
     case CommandKind::modules:
         RunModulesCommand(line.modules, std::cout, std::cerr);
+        break;
+    case CommandKind::about:
+        RunAboutCommand(line.about);
         break;
     case CommandKind::pathOptions:
         std::cout << OptionKindsText();
