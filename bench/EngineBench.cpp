@@ -1,16 +1,19 @@
-// The engine against the plain reference on the 4000 x 3000 noisy photograph, single-threaded, as a
-// host run in bands of 256 rows. Reports megapixels per second and nanoseconds per pixel-sweep
-// (one interior pixel of one plane through one sweep, as counted by the reference), then checks
-// that both produce the same bytes and prints the speed ratio. The summary takes the fastest run
-// of each case, which is the least disturbed by whatever else the machine is doing. "Portable" is
-// the engine with its portable sweeps, as the 32-bit module runs them.
+// The engine against the plain reference on the 4000 x 3000 noisy photograph, as a host run in
+// bands of 256 rows, the engine on one thread and on every core. Reports megapixels per second and
+// nanoseconds per pixel-sweep (one interior pixel of one plane through one sweep, as counted by the
+// reference), then checks that both produce the same bytes and prints the speed ratio. The summary
+// takes the fastest run of each case, which is the least disturbed by whatever else the machine is
+// doing. "Portable" is the engine with its plain sweeps, the reference path of the module.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchPhoto.h"
@@ -33,7 +36,7 @@ struct BenchCase {
 const BenchCase benchCases[] = {
     {"Defaults", 3.0f, 25.0f, 5, 0},
     {"High", 3.0f, 25.0f, 40, 0},
-    {"Radius10", 10.0f, 25.0f, 5, 0},
+    {"Radius10", 10.0f, 25.0f, 15, 0},
 };
 
 // The photograph as the band server holds it, made once.
@@ -49,11 +52,12 @@ const TestImage& PhotoImage() {
 
 // A host run over the whole photograph with a 64 MiB budget, its bands served straight out of the
 // photograph and into the output.
-int16_t Smooth(bool fast, const BenchCase& c, TestHost& host) {
+int16_t Smooth(bool fast, const BenchCase& c, int32_t threads, TestHost& host) {
     host.requests.clear();
     host.allocator.sizes.clear();
     EngineSeam seam =
         MakeSeam(&host, c.radius, c.threshold, c.quality, c.mode, 64 << 20, /*inDialog=*/false);
+    seam.threads = threads;
     const int32_t height = host.source->height;
     const int32_t width = host.source->width;
     return fast ? SmoothArea(&seam, height, width) : reference::SmoothArea(&seam, height, width);
@@ -81,17 +85,17 @@ const char* NameOf(Engine engine) {
     }
 }
 
-std::string KeyOf(Engine engine, const BenchCase& c) {
-    return std::string(NameOf(engine)) + "/" + c.name;
+std::string KeyOf(Engine engine, const BenchCase& c, int32_t threads = 1) {
+    return std::string(NameOf(engine)) + "/" + c.name + "/threads:" + std::to_string(threads);
 }
 
-void SmoothPhoto(benchmark::State& state, Engine engine, BenchCase c) {
+void SmoothPhoto(benchmark::State& state, Engine engine, BenchCase c, int32_t threads) {
     const BenchPhoto& photo = LoadBenchPhoto();
     if (photo.width == 0) {
         state.SkipWithError("the benchmark photograph is missing");
         return;
     }
-    Measured& m = measured[KeyOf(engine, c)];
+    Measured& m = measured[KeyOf(engine, c, threads)];
     TestHost host;
     host.source = &PhotoImage();
     host.servesInPlace = true;
@@ -100,7 +104,7 @@ void SmoothPhoto(benchmark::State& state, Engine engine, BenchCase c) {
     for (auto _ : state) {
         reference::workCounts = {};
         const auto start = std::chrono::steady_clock::now();
-        if (Smooth(engine != Engine::reference, c, host) != 0) {
+        if (Smooth(engine != Engine::reference, c, threads, host) != 0) {
             state.SkipWithError("the engine failed");
             break;
         }
@@ -124,21 +128,34 @@ void SmoothPhoto(benchmark::State& state, Engine engine, BenchCase c) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --engine_threads=N measures N threads instead of every core.
+    int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--engine_threads=", 17) == 0) {
+            cores = std::max(1, std::atoi(argv[i] + 17));
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        }
+    }
     for (const BenchCase& c : benchCases) {
         const bool defaults = std::strcmp(c.name, "Defaults") == 0;
-        benchmark::RegisterBenchmark(KeyOf(Engine::fast, c).c_str(), SmoothPhoto, Engine::fast, c)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
+        for (int32_t threads : {1, cores}) {
+            benchmark::RegisterBenchmark(KeyOf(Engine::fast, c, threads).c_str(), SmoothPhoto,
+                                         Engine::fast, c, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(3);
+        }
         if (defaults) {
             benchmark::RegisterBenchmark(KeyOf(Engine::portable, c).c_str(), SmoothPhoto,
-                                         Engine::portable, c)
+                                         Engine::portable, c, 1)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(2);
         }
         benchmark::RegisterBenchmark(KeyOf(Engine::reference, c).c_str(), SmoothPhoto,
-                                     Engine::reference, c)
+                                     Engine::reference, c, 1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(defaults ? 2 : 1);
@@ -152,24 +169,28 @@ int main(int argc, char** argv) {
 
     const BenchPhoto& photo = LoadBenchPhoto();
     const double megapixels = static_cast<double>(photo.width) * photo.height * 1e-6;
-    std::printf("\nFastest run of each case, %d x %d RGB, one thread:\n", photo.width,
-                photo.height);
-    std::printf("%-9s %-9s %9s %8s %14s %9s %8s %9s\n", "case", "engine", "seconds", "MP/s",
-                "ns/pixel-sweep", "visited", "vs ref", "same bytes");
+    std::printf("\nFastest run of each case, %d x %d RGB:\n", photo.width, photo.height);
+    std::printf("%-9s %-9s %7s %9s %8s %14s %9s %8s %9s\n", "case", "engine", "threads", "seconds",
+                "MP/s", "ns/pixel-sweep", "visited", "vs ref", "same bytes");
     for (const BenchCase& c : benchCases) {
         const auto plain = measured.find(KeyOf(Engine::reference, c));
         if (plain == measured.end() || plain->second.fastestRun == 0.0) {
             continue;
         }
         const double sweptPixels = static_cast<double>(plain->second.sweptPixels);
-        for (Engine engine : {Engine::fast, Engine::portable, Engine::reference}) {
-            const auto run = measured.find(KeyOf(engine, c));
+        const std::pair<Engine, int32_t> runs[] = {{Engine::fast, 1},
+                                                   {Engine::fast, cores},
+                                                   {Engine::portable, 1},
+                                                   {Engine::reference, 1}};
+        for (const auto& [engine, threads] : runs) {
+            const auto run = measured.find(KeyOf(engine, c, threads));
             if (run == measured.end() || run->second.fastestRun == 0.0) {
                 continue;
             }
             const double seconds = run->second.fastestRun;
-            std::printf("%-9s %-9s %9.3f %8.2f %14.3f %8.1f%% %7.2fx %9s\n", c.name, NameOf(engine),
-                        seconds, megapixels / seconds, seconds * 1e9 / sweptPixels,
+            std::printf("%-9s %-9s %7d %9.3f %8.2f %14.3f %8.1f%% %7.2fx %9s\n", c.name,
+                        NameOf(engine), threads, seconds, megapixels / seconds,
+                        seconds * 1e9 / sweptPixels,
                         100.0 * static_cast<double>(plain->second.visits) / sweptPixels,
                         plain->second.fastestRun / seconds,
                         run->second.output == plain->second.output ? "yes" : "NO");

@@ -34,19 +34,23 @@ using DisplayProc = int16_t(HOST_CALL*)(const DisplayPixelMap* pixelMap, const v
                                         int32_t destRow, int32_t destColumn, void* deviceContext);
 using SetPropertyProc = int16_t(HOST_CALL*)(uint32_t signature, uint32_t key, int32_t index,
                                             int32_t value, void* extra);
+// Reads a host property: 0 with the value in *simpleValue, or non-zero when the host has none.
+using GetPropertyProc = int16_t(HOST_CALL*)(uint32_t signature, uint32_t key, int32_t index,
+                                            int32_t* simpleValue, void* complexValue);
 
 // The host's window record: its first field is the host's main window.
 struct HostWindowInfo {
     void* mainWindow;
 };
 
-// The host's property procedures; only the setter at byte 8 is used.
+// The host's property procedures: the getter at byte 4, the setter at byte 8.
 struct HostPropertySuite {
     int16_t version;
     int16_t procedureCount;
-    void* getProperty;
+    GetPropertyProc getProperty;
     SetPropertyProc setProperty;
 };
+static_assert(offsetof(HostPropertySuite, getProperty) == 4);
 static_assert(offsetof(HostPropertySuite, setProperty) == 8);
 
 #pragma pack(push, 1)

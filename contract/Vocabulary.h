@@ -109,3 +109,11 @@ constexpr int16_t dialogNotShownError = -1;
 constexpr int16_t previewClassRefusedError = 1;
 constexpr int16_t unknownSelectorError = -30100;
 constexpr int16_t missingHostFacilityError = -30900;
+
+// The host property that tells the module how many threads its engine may use for a run: read
+// with the property getter, vendor 'KRVN', key 'VThr', index 0; the value is 1 or more. A host
+// without it answers non-zero (propertyUnknownError), and the module then uses every processor.
+constexpr uint32_t moduleVendorCode = FourCharCode("KRVN");
+constexpr uint32_t engineThreadsKey = FourCharCode("VThr");
+constexpr int32_t mostEngineThreads = 64;
+constexpr int16_t propertyUnknownError = -30901;

@@ -6,11 +6,13 @@
 #include "engine/EdgeModes.h"
 #include "engine/EngineConstants.h"
 #include "engine/EngineSeam.h"
+#include "engine/EngineTeam.h"
 #include "engine/PassSchedule.h"
 #include "engine/PlaneTransfer.h"
 #include "engine/RelaxKernel.h"
 #include "engine/RowAlloc.h"
 #include "engine/SmoothTypes.h"
+#include "engine/StripSweep.h"
 
 namespace {
 
@@ -73,6 +75,89 @@ void PaceBusyLine(const EngineSeam* seam, int32_t* nextTick) {
     }
 }
 
+// Threads and plane groups that fit the budget beside what the band plan already counts: every
+// group past the first needs a set of working storage, every worker its stack. Threads beyond
+// what can be kept busy are not asked for.
+TeamShape FitTeam(const EngineSeam* seam, const BandPlan& plan, int32_t width, int32_t planes,
+                  float radius, int32_t budget) {
+    const TeamShape alone = {1, 1};
+    if (seam->threads < 2 || seam->startThread == nullptr || seam->joinThread == nullptr) {
+        return alone;
+    }
+    const StripKernel& kernel = CurrentStripKernel();
+    const int64_t strips =
+        plan.rowsAlloc > 2 ? (plan.rowsAlloc - 2 + kernel.lanes - 1) / kernel.lanes : 1;
+    const int64_t useful = kernel.paced ? planes * strips : planes;
+    const double counted = 65536.0 + 8.0 * width * (static_cast<double>(radius) + 1.0) +
+                           2.0 * width * (planes + 2.0) * plan.bandHeight;
+    const double spare = static_cast<double>(budget) - counted;
+    const double setBytes =
+        static_cast<double>(plan.rowsAlloc) * (4.0 * width + 3.0 * sizeof(void*)) +
+        sizeof(int32_t) * static_cast<double>(relaxTableEntries);
+    // Most threads first, then most groups; the plain sweeps need a group for every thread.
+    for (int64_t threads = seam->threads < useful ? seam->threads : useful; threads >= 2;
+         --threads) {
+        const int64_t mostGroups = planes < threads ? planes : threads;
+        const int64_t fewestGroups = kernel.paced ? 1 : threads;
+        for (int64_t groups = mostGroups; groups >= fewestGroups; --groups) {
+            const double cost = static_cast<double>(groups - 1) * setBytes +
+                                static_cast<double>(threads - 1) * engineWorkerStackBytes;
+            if (cost <= spare) {
+                return {static_cast<int32_t>(threads), static_cast<int32_t>(groups)};
+            }
+        }
+    }
+    return alone;
+}
+
+// Working storage of every plane group: set 0 is the run's own; the others are obtained as far
+// as they can be and fewer groups run otherwise. One group needs no memory of its own for this.
+struct StorageSets {
+    WorkingStorage* set;
+    PlaneWork* works;
+    int32_t count;
+    bool allocated;
+    WorkingStorage onlySet;
+    PlaneWork onlyWork;
+};
+
+void AcquireSets(const EngineSeam* seam, const WorkingStorage& first, int32_t groups, int32_t rows,
+                 int32_t width, StorageSets* sets) {
+    *sets = {};
+    if (groups > 1) {
+        sets->set = static_cast<WorkingStorage*>(
+            EngineAllocate(seam, sizeof(WorkingStorage) * static_cast<size_t>(groups)));
+        sets->works = static_cast<PlaneWork*>(
+            EngineAllocate(seam, sizeof(PlaneWork) * static_cast<size_t>(groups)));
+        sets->allocated = sets->set != nullptr && sets->works != nullptr;
+        if (!sets->allocated) {
+            EngineRelease(seam, sets->set);
+            EngineRelease(seam, sets->works);
+        }
+    }
+    if (!sets->allocated) {
+        sets->set = &sets->onlySet;
+        sets->works = &sets->onlyWork;
+        groups = 1;
+    }
+    sets->set[0] = first;
+    sets->count = 1;
+    while (sets->count < groups && AcquireStorage(seam, rows, width, &sets->set[sets->count])) {
+        ++sets->count;
+    }
+}
+
+void ReleaseSets(const EngineSeam* seam, StorageSets* sets) {
+    for (int32_t g = 0; g < sets->count; ++g) {
+        ReleaseStorage(seam, &sets->set[g]);
+    }
+    if (sets->allocated) {
+        EngineRelease(seam, sets->set);
+        EngineRelease(seam, sets->works);
+    }
+    *sets = {};
+}
+
 } // namespace
 
 int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, int32_t height,
@@ -91,7 +176,14 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     if (!AcquireStorage(seam, plan.rowsAlloc, width, &storage)) {
         return engineMemoryError;
     }
-    int32_t* const table = storage.tableStorage + relaxTableCentre;
+    TeamShape shape = FitTeam(seam, plan, width, planes, radius, budget);
+    StorageSets sets = {};
+    AcquireSets(seam, storage, shape.groups, plan.rowsAlloc, width, &sets);
+    if (shape.groups > sets.count) {
+        shape.groups = sets.count;
+    }
+    EngineTeam* const team = StartTeam(seam, shape, plan.rowsAlloc, quality);
+    const int32_t groups = TeamGroups(team);
     const bool edges = mode == smoothModeEdgeOnly || mode == smoothModeOverlayEdge;
     const float edgeLimit = ComputeEdgeLimit(planes, radius, threshold);
     int32_t nextTick = 0;
@@ -111,7 +203,8 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
             const int16_t code = seam->requestBand(seam->context, &request, &delivery);
             seam->result = code;
             if (code != engineNoError) {
-                ReleaseStorage(seam, &storage);
+                StopTeam(seam, team);
+                ReleaseSets(seam, &sets);
                 return code;
             }
             PointRows(sourceRows, rows.readStart, rows.readEnd, delivery.sourcePixels,
@@ -120,17 +213,32 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
                       delivery.destRowStride);
         }
 
-        for (int32_t k = 0; k < planes; ++k) {
-            LoadPlane(sourceRows + rows.readStart, storage.input, storage.work, readRows, width,
-                      planes, k);
-            if (inDialog) {
-                PaceBusyLine(seam, &nextTick);
+        // Planes in rounds of one per group, each round's busy-line pacing first, in plane order.
+        for (int32_t first = 0; first < planes; first += groups) {
+            const int32_t count = planes - first < groups ? planes - first : groups;
+            for (int32_t j = 0; j < count; ++j) {
+                if (inDialog) {
+                    PaceBusyLine(seam, &nextTick);
+                }
+                const WorkingStorage& set = sets.set[j];
+                PlaneWork& work = sets.works[j];
+                work.sourceRows = sourceRows + rows.readStart;
+                work.destRows = destRows + rows.outputStart;
+                work.inputRows = set.input;
+                work.workRows = set.work;
+                work.activityRows = set.activity;
+                work.table = set.tableStorage + relaxTableCentre;
+                work.readRows = readRows;
+                work.outputOffset = rows.outputStart - rows.readStart;
+                work.outputRows = outputRows;
+                work.width = width;
+                work.planes = planes;
+                work.plane = first + j;
+                work.radius = radius;
+                work.threshold = threshold;
+                work.quality = quality;
             }
-            RunPassSchedule(storage.input, storage.work, storage.activity, table, readRows, width,
-                            radius, threshold, quality);
-            StorePlane(destRows + rows.outputStart,
-                       storage.work + (rows.outputStart - rows.readStart), outputRows, width,
-                       planes, k);
+            RunPlanes(team, sets.works, count);
         }
 
         if (edges) {
@@ -142,7 +250,8 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
         }
     }
 
-    ReleaseStorage(seam, &storage);
+    StopTeam(seam, team);
+    ReleaseSets(seam, &sets);
     return engineNoError;
 }
 

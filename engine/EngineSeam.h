@@ -61,7 +61,19 @@ struct EngineSeam {
     // Working memory; null means malloc and free.
     void* (*allocate)(void* context, size_t bytes);
     void (*release)(void* context, void* block);
+
+    // Threads for the inner work of one run, the caller's included; 0 or 1 is the caller alone,
+    // as is a null startThread. A thread starts `run(argument)` with a stack of
+    // engineWorkerStackBytes and returns a handle, or null when none can be had; joinThread waits
+    // for it to end and releases it. The engine joins every thread it started before it returns,
+    // and only the caller's thread ever calls the host.
+    int32_t threads;
+    void* (*startThread)(void* context, void (*run)(void* argument), void* argument);
+    void (*joinThread)(void* context, void* thread);
 };
+
+// Each worker's stack, counted against the budget with the rest of the working memory.
+constexpr int32_t engineWorkerStackBytes = 64 * 1024;
 
 // Working memory through the seam's allocator.
 void* EngineAllocate(const EngineSeam* seam, size_t bytes);

@@ -5,10 +5,11 @@
 #include "engine/EngineConstants.h"
 #include "engine/RelaxKernel.h"
 #include "engine/ResponseTable.h"
+#include "engine/SweepCrew.h"
 
 int32_t RunPassSchedule(const uint8_t* const* inputRows, int16_t** workRows,
                         uint8_t* const* activityRows, int32_t* table, int32_t rows, int32_t width,
-                        float radius, float threshold, int32_t quality) {
+                        float radius, float threshold, int32_t quality, SweepCrew* crew) {
     const BlockConstants block = ComputeBlockConstants(radius, threshold);
     if (rows < 2) {
         return 0;
@@ -29,8 +30,8 @@ int32_t RunPassSchedule(const uint8_t* const* inputRows, int16_t** workRows,
             BuildResponseTable(table, responseTableLimit, block.r2, pass.x, pass.s, pass.y,
                                block.bw);
             ExtendResponseTable(table);
-            RelaxPlane(inputRows, workRows, activityRows, table, rows, width, block.bw, threshold,
-                       quality);
+            RelaxPlaneTogether(crew, inputRows, workRows, activityRows, table, rows, width,
+                               block.bw, threshold, quality);
             ++passes;
             passFactor = static_cast<float>(static_cast<double>(passFactor) * 0.25);
         } while (!(passFactor < block.fmin));

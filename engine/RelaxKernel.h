@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+struct StripKernel;
+struct StripPace;
+struct StripRows;
+
 // The kernel looks up every difference two work values can have (-16382 ... 16382) without a
 // range test: its table storage reaches further than BuildResponseTable writes, and
 // ExtendResponseTable carries the outermost written entries out to the ends.
@@ -16,15 +20,44 @@ constexpr int32_t relaxTableCentre = relaxTableReach;
 // `table` in storage of relaxTableEntries entries.
 void ExtendResponseTable(int32_t* table);
 
-// Which sweep code runs. Both give the same results; the wide one needs AVX2 on x86-64.
+// Which strip sweep runs. All give the same results.
 enum RelaxKernelChoice {
-    relaxKernelAutomatic, // wide when the processor has it
-    relaxKernelPortable,
+    relaxKernelAutomatic, // the widest the processor has
+    relaxKernelPortable,  // plain code, the reference path
+    relaxKernelSse2,
+    relaxKernelAvx2,
 };
 
-void ChooseRelaxKernel(RelaxKernelChoice choice);
+bool RelaxKernelAvailable(RelaxKernelChoice choice);
+// False, and nothing changes, when the processor lacks the kernel.
+bool ChooseRelaxKernel(RelaxKernelChoice choice);
+const StripKernel& CurrentStripKernel();
 
 // Runs at most `quality` sweeps with the pass's table (an extended one).
 void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                 uint8_t* const* activityRows, const int32_t* table, int32_t rows, int32_t width,
                 float bw, float threshold, int32_t quality);
+
+// One block in the middle of a pass, for sweeps spread over several threads.
+struct RelaxBlock {
+    const uint8_t* const* inputRows;
+    int16_t* const* workRows;
+    uint8_t* const* activityRows;
+    const int32_t* table;
+    int32_t rows;
+    int32_t width;
+    int32_t bfix;
+    int32_t tpos;
+    int32_t quality;
+};
+
+// What RelaxPlane does before its sweeps: sets every activity byte and handles the blocks no
+// sweep can change. False when no sweep is to run.
+bool StartRelaxBlock(const uint8_t* const* inputRows, int16_t* const* workRows,
+                     uint8_t* const* activityRows, const int32_t* table, int32_t rows,
+                     int32_t width, float bw, float threshold, int32_t quality, RelaxBlock* block);
+
+// One sweep of the strip of `kernel.lanes` rows from row `top` (1, 1 + lanes, ...), border
+// columns included; what the kernel returns, non-zero when a pixel was visited.
+int32_t SweepStripOfBlock(const StripKernel& kernel, const RelaxBlock& block, int32_t top,
+                          const StripPace* pace);

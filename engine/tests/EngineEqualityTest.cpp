@@ -83,22 +83,26 @@ RandomCase MakeRandomCase(std::mt19937& random, int32_t maxSide) {
     return c;
 }
 
-// The engine's kernels: the one it picks, and the portable one the 32-bit module runs.
-const KernelUnderTest engineKernels[] = {kernels[0], kernels[1]};
-
-// Runs `count` random cases of blocks up to `maxSize` through each engine kernel and the
-// reference.
-void ExpectRandomCasesMatch(unsigned seed, int count, int32_t maxSize) {
-    for (const KernelUnderTest& kernel : engineKernels) {
+// Runs `count` random cases of blocks up to `maxSize` through each engine kernel, with each of
+// `threadCounts` threads, and the reference.
+void ExpectRandomCasesMatch(unsigned seed, int count, int32_t maxSize,
+                            std::initializer_list<int32_t> threadCounts = {1}) {
+    for (const KernelUnderTest& kernel : EngineKernels()) {
         std::mt19937 random(seed);
         for (int i = 0; i < count; ++i) {
-            const RandomCase c = MakeRandomCase(random, maxSize);
+            RandomCase c = MakeRandomCase(random, maxSize);
             const RunRecord plain = RunEngine(false, c.image, c.setup);
             const KernelChoiceScope choice(kernel);
-            ExpectSameRun(RunEngine(true, c.image, c.setup), plain,
-                          std::string(kernel.name) + ": " + c.description);
-            if (testing::Test::HasFatalFailure()) {
-                return;
+            for (int32_t threads : threadCounts) {
+                c.setup.threads = threads;
+                const RunRecord fast = RunEngine(true, c.image, c.setup);
+                ExpectSameRun(fast, plain,
+                              std::string(kernel.name) + ", " + std::to_string(threads) +
+                                  " threads: " + c.description);
+                ASSERT_EQ(fast.threadsJoined, fast.threadsStarted);
+                if (testing::Test::HasFatalFailure()) {
+                    return;
+                }
             }
         }
     }
@@ -111,6 +115,65 @@ TEST(EngineEquality, RandomSmallBlocksMatchTheReference) {
 TEST(EngineEquality, RandomWiderBlocksMatchTheReference) {
     // Rows long enough for full strips, steady diagonals and long settled stretches.
     ExpectRandomCasesMatch(7, 60, 90);
+}
+
+// The same random cases with the engine's inner work spread over threads.
+class ThreadedEquality : public testing::TestWithParam<int32_t> {};
+
+TEST_P(ThreadedEquality, RandomSmallBlocksMatchTheReference) {
+    ExpectRandomCasesMatch(20261222, 700, 24, {GetParam()});
+}
+
+TEST_P(ThreadedEquality, RandomWiderBlocksMatchTheReference) {
+    ExpectRandomCasesMatch(7, 60, 90, {GetParam()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadedEquality, testing::Values(2, 3, 7, 16));
+
+TEST(EngineEquality, ThreadedRunsOfTallBlocksMatchTheReference) {
+    // Bands of many strips and long rows: the sweeps of one plane shared among threads, the
+    // strips of a sweep chasing each other along the rows, early stops of every kind.
+    struct TallCase {
+        int32_t height;
+        int32_t width;
+        int32_t planes;
+        float radius;
+        float threshold;
+        int16_t quality;
+        int16_t mode;
+    };
+    const TallCase cases[] = {
+        {300, 200, 3, 3.0f, 25.0f, 5, 0},  {130, 97, 1, 10.0f, 25.0f, 15, 2},
+        {70, 333, 2, 1.5f, 60.0f, 40, 1},  {257, 41, 4, 3.0f, 0.1f, 15, 0},
+        {40, 1000, 3, 3.0f, 25.0f, 40, 0},
+    };
+    std::mt19937 random(5);
+    for (const TallCase& t : cases) {
+        const TestImage image = MakeRandomImage(random, t.height, t.width, t.planes);
+        RunSetup setup;
+        setup.radius = t.radius;
+        setup.threshold = t.threshold;
+        setup.quality = t.quality;
+        setup.mode = t.mode;
+        const RunRecord plain = RunEngine(false, image, setup);
+        for (const KernelUnderTest& kernel : EngineKernels()) {
+            const KernelChoiceScope choice(kernel);
+            for (int32_t threads : {1, 2, 3, 7, 16}) {
+                setup.threads = threads;
+                const RunRecord fast = RunEngine(true, image, setup);
+                ExpectSameRun(fast, plain,
+                              std::string(kernel.name) + ", " + std::to_string(threads) +
+                                  " threads, " + std::to_string(t.height) + " x " +
+                                  std::to_string(t.width));
+                EXPECT_EQ(fast.threadsJoined, fast.threadsStarted);
+                // The budget leaves room for threads; one plane is shared by the vector sweeps
+                // only.
+                if (threads > 1 && (t.planes > 1 || kernel.choice != relaxKernelPortable)) {
+                    EXPECT_GT(fast.threadsStarted, 0);
+                }
+            }
+        }
+    }
 }
 
 TEST(EngineEquality, DefaultsOnANoisyPhotoLikeBlockMatchTheReference) {
@@ -134,7 +197,7 @@ TEST(EngineEquality, DefaultsOnANoisyPhotoLikeBlockMatchTheReference) {
             setup.mode = mode;
             setup.bufferBudget = BudgetForBandHeight(9, image.width, 3, setup.radius);
             const RunRecord plain = RunEngine(false, image, setup);
-            for (const KernelUnderTest& kernel : engineKernels) {
+            for (const KernelUnderTest& kernel : EngineKernels()) {
                 const KernelChoiceScope choice(kernel);
                 ExpectSameRun(RunEngine(true, image, setup), plain,
                               std::string(kernel.name) + ": quality " + std::to_string(quality) +
@@ -162,7 +225,7 @@ TEST(EngineEquality, SettledRegionsNextToBusyOnesMatchTheReference) {
     setup.quality = 40;
     setup.threshold = 12.0f;
     const RunRecord plain = RunEngine(false, image, setup);
-    for (const KernelUnderTest& kernel : engineKernels) {
+    for (const KernelUnderTest& kernel : EngineKernels()) {
         const KernelChoiceScope choice(kernel);
         ExpectSameRun(RunEngine(true, image, setup), plain, kernel.name);
     }

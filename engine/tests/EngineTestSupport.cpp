@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/BandDriver.h"
 #include "engine/reference/ReferenceEngine.h"
@@ -135,6 +136,23 @@ void Release(void* context, void* block) {
     std::free(block);
 }
 
+void* StartThread(void* context, void (*run)(void*), void* argument) {
+    ThreadService& service = static_cast<TestHost*>(context)->threadService;
+    ++service.attempts;
+    if (service.failFrom != 0 && service.attempts >= service.failFrom) {
+        return nullptr;
+    }
+    ++service.started;
+    return new std::thread(run, argument);
+}
+
+void JoinThread(void* context, void* thread) {
+    std::thread* running = static_cast<std::thread*>(thread);
+    running->join();
+    delete running;
+    ++static_cast<TestHost*>(context)->threadService.joined;
+}
+
 } // namespace
 
 EngineSeam MakeSeam(TestHost* host, float radius, float threshold, int16_t quality, int16_t mode,
@@ -162,6 +180,8 @@ EngineSeam MakeSeam(TestHost* host, float radius, float threshold, int16_t quali
     seam.toggleBusyLine = Blink;
     seam.allocate = Allocate;
     seam.release = Release;
+    seam.startThread = StartThread;
+    seam.joinThread = JoinThread;
     return seam;
 }
 
@@ -174,8 +194,10 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     host.failCode = setup.failCode;
     host.tickStep = setup.tickStep;
     host.allocator.failAt = setup.failAllocation;
+    host.threadService.failFrom = setup.failThreadFrom;
     EngineSeam seam = MakeSeam(&host, setup.radius, setup.threshold, setup.quality, setup.mode,
                                setup.bufferBudget, setup.inDialog);
+    seam.threads = setup.threads;
     if (!setup.withBusyLine) {
         seam.toggleBusyLine = nullptr;
     }
@@ -192,6 +214,8 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     record.blinkTicks = host.blinkTicks;
     record.tickCalls = host.tickCalls;
     record.allocationSizes = host.allocator.sizes;
+    record.threadsStarted = host.threadService.started;
+    record.threadsJoined = host.threadService.joined;
     return record;
 }
 

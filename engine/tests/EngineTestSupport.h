@@ -35,6 +35,14 @@ struct CountingAllocator {
     std::vector<size_t> sizes;
 };
 
+// Real threads for the engine; the attempt numbered `failFrom` (from 1) and every later one fail.
+struct ThreadService {
+    int32_t failFrom = 0;
+    int32_t attempts = 0;
+    int32_t started = 0;
+    int32_t joined = 0;
+};
+
 // Plays the host for band requests: each request gets freshly allocated copies of the requested
 // source rows and a destination buffer of exactly the requested rows (preset to the source), which
 // is committed to the output when the next request comes or the run ends. Serving in place hands
@@ -60,6 +68,7 @@ struct TestHost {
     int32_t busyBlinks = 0;
     std::vector<int32_t> blinkTicks; // tick count at each blink
     CountingAllocator allocator;
+    ThreadService threadService;
 
     void Commit();
 };
@@ -81,6 +90,8 @@ struct RunRecord {
     std::vector<int32_t> blinkTicks;
     int32_t tickCalls = 0;
     std::vector<size_t> allocationSizes;
+    int32_t threadsStarted = 0;
+    int32_t threadsJoined = 0;
 };
 
 struct RunSetup {
@@ -96,6 +107,8 @@ struct RunSetup {
     int16_t failCode = 0;
     int32_t tickStep = 0;
     bool withBusyLine = true;
+    int32_t threads = 0;        // the engine's threads, the caller's included
+    int32_t failThreadFrom = 0; // see ThreadService
 };
 
 // Runs the engine (fast or reference) over `image`; the output starts as `outputFill` everywhere.

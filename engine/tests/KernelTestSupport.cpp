@@ -4,11 +4,39 @@
 #include "engine/RelaxKernel.h"
 #include "engine/reference/ReferenceEngine.h"
 
-const KernelUnderTest kernels[3] = {
-    {"engine", true, false}, {"engine (portable)", true, true}, {"reference", false, false}};
+namespace {
+
+std::vector<KernelUnderTest> AvailableKernels() {
+    const KernelUnderTest all[] = {{"engine", true, relaxKernelAutomatic},
+                                   {"engine (portable)", true, relaxKernelPortable},
+                                   {"engine (sse2)", true, relaxKernelSse2},
+                                   {"engine (avx2)", true, relaxKernelAvx2},
+                                   {"reference", false, relaxKernelAutomatic}};
+    std::vector<KernelUnderTest> available;
+    for (const KernelUnderTest& kernel : all) {
+        if (RelaxKernelAvailable(kernel.choice)) {
+            available.push_back(kernel);
+        }
+    }
+    return available;
+}
+
+} // namespace
+
+const std::vector<KernelUnderTest> kernels = AvailableKernels();
+
+std::vector<KernelUnderTest> EngineKernels() {
+    std::vector<KernelUnderTest> engine;
+    for (const KernelUnderTest& kernel : kernels) {
+        if (kernel.fast) {
+            engine.push_back(kernel);
+        }
+    }
+    return engine;
+}
 
 KernelChoiceScope::KernelChoiceScope(const KernelUnderTest& kernel) {
-    ChooseRelaxKernel(kernel.portable ? relaxKernelPortable : relaxKernelAutomatic);
+    ChooseRelaxKernel(kernel.choice);
 }
 
 KernelChoiceScope::~KernelChoiceScope() {

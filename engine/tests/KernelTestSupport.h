@@ -17,13 +17,18 @@ struct KernelBlock {
     void Fill(const std::function<uint8_t(int32_t y, int32_t x)>& value);
 };
 
+#include "engine/RelaxKernel.h"
+
 struct KernelUnderTest {
     const char* name;
-    bool fast;
-    bool portable; // the engine's portable sweeps even where the wide ones could run
+    bool fast;                // the engine, not the reference
+    RelaxKernelChoice choice; // the engine's strip sweep
 };
 
-extern const KernelUnderTest kernels[3];
+// The engine with each strip sweep this processor can run, then the reference.
+extern const std::vector<KernelUnderTest> kernels;
+// The engine's entries of `kernels`.
+std::vector<KernelUnderTest> EngineKernels();
 
 // Runs the engine's kernels as `kernel` asks while it lives.
 struct KernelChoiceScope {

@@ -5,7 +5,12 @@
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
 #include "entry/FilterGlobals.h"
+#include "entry/OperatingSystemFlags.h"
 #include "preview/BusyLine.h"
+
+#include <windows.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -29,6 +34,58 @@ void ReportHostProgress(void* context, int32_t done, int32_t total) {
 
 int32_t HostTickCount(void*) {
     return TickCount();
+}
+
+// How many threads the engine may use: what the host's property says, else every processor.
+// Win32s has no threads to give.
+int32_t EngineThreadsFor(const HostFilterRecord* record) {
+    if (isWin32s != 0) {
+        return 1;
+    }
+    const HostPropertySuite* suite = record->propertySuite;
+    if (suite != nullptr && suite->getProperty != nullptr) {
+        int32_t value = 0;
+        if (suite->getProperty(moduleVendorCode, engineThreadsKey, 0, &value, nullptr) == noError &&
+            value >= 1) {
+            return value < mostEngineThreads ? value : mostEngineThreads;
+        }
+    }
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    const int32_t processors = static_cast<int32_t>(system.dwNumberOfProcessors);
+    return processors < 1 ? 1 : (processors < mostEngineThreads ? processors : mostEngineThreads);
+}
+
+struct ThreadStart {
+    void (*run)(void* argument);
+    void* argument;
+};
+
+DWORD WINAPI RunEngineThread(void* parameter) {
+    const ThreadStart start = *static_cast<ThreadStart*>(parameter);
+    std::free(parameter);
+    start.run(start.argument);
+    return 0;
+}
+
+void* StartEngineThread(void*, void (*run)(void* argument), void* argument) {
+    ThreadStart* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+    if (start == nullptr) {
+        return nullptr;
+    }
+    start->run = run;
+    start->argument = argument;
+    HANDLE thread = CreateThread(nullptr, engineWorkerStackBytes, RunEngineThread, start,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == nullptr) {
+        std::free(start);
+    }
+    return thread;
+}
+
+void JoinEngineThread(void*, void* thread) {
+    WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
+    CloseHandle(static_cast<HANDLE>(thread));
 }
 
 // The preview's sign of life while the engine filters for it.
@@ -59,5 +116,8 @@ void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
     seam.reportProgress = ReportHostProgress;
     seam.tickCount = HostTickCount;
     seam.toggleBusyLine = BlinkBusyLine;
+    seam.threads = EngineThreadsFor(record);
+    seam.startThread = StartEngineThread;
+    seam.joinThread = JoinEngineThread;
     globals->result = SmoothArea(&seam, height, width);
 }

@@ -1,6 +1,7 @@
 #include "host/core/HostSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -15,6 +16,22 @@
 namespace veltane::host {
 
 namespace {
+
+// Adds the time from its making to its end to `seconds`.
+class Stopwatch {
+public:
+    explicit Stopwatch(double& seconds) : seconds_(seconds) {}
+    ~Stopwatch() {
+        seconds_ +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    Stopwatch(const Stopwatch&) = delete;
+    Stopwatch& operator=(const Stopwatch&) = delete;
+
+private:
+    double& seconds_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 HostSession* currentSession = nullptr;
 
@@ -58,6 +75,15 @@ int16_t HOST_CALL SetPropertyThunk(uint32_t signature, uint32_t key, int32_t ind
         session->SetProperty(PropertyCall{signature, key, index, value, extra});
     }
     return 0;
+}
+
+int16_t HOST_CALL GetPropertyThunk(uint32_t signature, uint32_t key, int32_t index,
+                                   int32_t* simpleValue, void*) {
+    HostSession* session = HostSession::Current();
+    if (session == nullptr) {
+        return propertyUnknownError;
+    }
+    return session->GetProperty(signature, key, index, simpleValue);
 }
 
 int16_t HOST_CALL DisplayThunk(const DisplayPixelMap* pixelMap, const void* sourceRect,
@@ -196,6 +222,7 @@ void HostSession::FillRecord() {
     propertySuite_ = HostPropertySuite{};
     propertySuite_.version = 1;
     propertySuite_.procedureCount = 2;
+    propertySuite_.getProperty = &GetPropertyThunk;
     propertySuite_.setProperty = &SetPropertyThunk;
 
     aboutRecord_.windowInfo = &windowInfo_;
@@ -210,11 +237,20 @@ int16_t HostSession::Call(int16_t selector) {
     CurrentSessionScope scope(this, &descriptors_);
     void* record = selector == 0 ? static_cast<void*>(&aboutRecord_) : static_cast<void*>(&record_);
     int16_t result = 0;
+    CallTime time;
+    time.selector = selector;
+    const double servedBefore = times_.serving;
     {
         const ModuleCallScope underWay(entryName_.c_str(), selector);
+        const Stopwatch stopwatch(time.seconds);
         entry_(selector, record, &dataSlot_, &result);
     }
-    CommitPending();
+    time.serving = times_.serving - servedBefore;
+    times_.calls.push_back(time);
+    {
+        const Stopwatch stopwatch(times_.serving);
+        CommitPending();
+    }
     moduleCalls_.push_back(ModuleCall{selector, result});
     return result;
 }
@@ -288,6 +324,7 @@ void HostSession::ClearLog() {
     propertyCalls_.clear();
     displayCalls_.clear();
     moduleCalls_.clear();
+    times_ = {};
 }
 
 void HostSession::FailAdvanceStateCall(int32_t nth, int16_t code) {
@@ -344,6 +381,7 @@ RegionRequest HostSession::SnapshotRequest(RequestOrigin origin) const {
 }
 
 int16_t HostSession::Deliver(RequestOrigin origin) {
+    const Stopwatch stopwatch(times_.serving);
     RegionRequest request = SnapshotRequest(origin);
 
     CommitPending();
@@ -402,16 +440,31 @@ void HostSession::CommitPending() {
     CommitRegion(destBuffer_, layout, filtered_);
     // The output follows the filtered image over the committed pixels, through the mask when
     // the host applies it.
+    const int32_t left = std::max<int32_t>(0, layout.rect.left);
+    const int32_t right = std::min<int32_t>(output_.width, layout.rect.right);
+    const int32_t firstPlane = layout.firstPlane;
+    const int32_t planes = layout.lastPlane - layout.firstPlane + 1;
+    const int32_t step = output_.planes;
     for (int32_t y = std::max<int32_t>(0, layout.rect.top);
-         y < std::min<int32_t>(output_.height, layout.rect.bottom); ++y) {
-        for (int32_t x = std::max<int32_t>(0, layout.rect.left);
-             x < std::min<int32_t>(output_.width, layout.rect.right); ++x) {
-            const uint8_t m = blendOutput_ ? mask_.At(x, y, 0) : uint8_t(255);
-            for (int32_t plane = layout.firstPlane; plane <= layout.lastPlane; ++plane) {
-                output_.At(x, y, plane) =
-                    blendOutput_
-                        ? BlendThroughMask(source_.At(x, y, plane), filtered_.At(x, y, plane), m)
-                        : filtered_.At(x, y, plane);
+         y < std::min<int32_t>(output_.height, layout.rect.bottom) && left < right; ++y) {
+        const uint8_t* filtered = filtered_.Pixel(left, y) + firstPlane;
+        uint8_t* out = output_.Pixel(left, y) + firstPlane;
+        if (!blendOutput_) {
+            if (planes == step) {
+                std::copy(filtered, filtered + size_t(right - left) * size_t(step), out);
+                continue;
+            }
+            for (int32_t x = left; x < right; ++x, filtered += step, out += step) {
+                std::copy(filtered, filtered + planes, out);
+            }
+            continue;
+        }
+        const uint8_t* source = source_.Pixel(left, y) + firstPlane;
+        const uint8_t* mask = mask_.Pixel(left, y);
+        for (int32_t x = left; x < right; ++x, filtered += step, out += step, source += step) {
+            const uint8_t m = mask[x - left];
+            for (int32_t plane = 0; plane < planes; ++plane) {
+                out[plane] = BlendThroughMask(source[plane], filtered[plane], m);
             }
         }
     }
@@ -419,6 +472,16 @@ void HostSession::CommitPending() {
 
 void HostSession::Progress(int32_t done, int32_t total) {
     progressCalls_.push_back(ProgressCall{done, total});
+}
+
+int16_t HostSession::GetProperty(uint32_t signature, uint32_t key, int32_t index,
+                                 int32_t* simpleValue) {
+    if (signature != moduleVendorCode || key != engineThreadsKey || index != 0 ||
+        setup_.engineThreads <= 0 || simpleValue == nullptr) {
+        return propertyUnknownError;
+    }
+    *simpleValue = setup_.engineThreads;
+    return noError;
 }
 
 void HostSession::SetProperty(const PropertyCall& call) {

@@ -45,6 +45,8 @@ struct RunSetup {
     bool selectionFloating = false;
     LayerPlanes sourceLayer;
     LayerPlanes destLayer;
+    // The engine-threads property the host answers (contract/Vocabulary.h); 0: it has none.
+    int32_t engineThreads = 0;
 };
 
 enum class RequestOrigin {
@@ -100,6 +102,19 @@ struct DisplayCall {
 struct ModuleCall {
     int16_t selector = 0;
     int16_t result = 0;
+};
+
+// Where a session's time went, in seconds of the steady clock: each module call with the part of
+// it the host spent serving and committing regions for the module's requests, and all of the
+// host's serving and committing (inside the calls or after them).
+struct CallTime {
+    int16_t selector = 0;
+    double seconds = 0.0;
+    double serving = 0.0;
+};
+struct SessionTimes {
+    std::vector<CallTime> calls;
+    double serving = 0.0;
 };
 
 class HostSession {
@@ -164,6 +179,7 @@ public:
     const std::vector<PropertyCall>& PropertyCalls() const { return propertyCalls_; }
     const std::vector<DisplayCall>& DisplayCalls() const { return displayCalls_; }
     const std::vector<ModuleCall>& ModuleCalls() const { return moduleCalls_; }
+    const SessionTimes& Times() const { return times_; }
     void ClearLog();
 
     // Makes the nth advance-state call from now (1: the next one) answer with the code, without
@@ -192,6 +208,7 @@ public:
     int16_t AdvanceState();
     void Progress(int32_t done, int32_t total);
     void SetProperty(const PropertyCall& call);
+    int16_t GetProperty(uint32_t signature, uint32_t key, int32_t index, int32_t* simpleValue);
     int16_t Display(const DisplayCall& call);
 
 private:
@@ -207,6 +224,7 @@ private:
     HostAboutRecord aboutRecord_{};
     HostWindowInfo windowInfo_{};
     HostPropertySuite propertySuite_{};
+    SessionTimes times_;
     HostDescriptorParams descriptorParams_{};
     DescriptorStore descriptors_;
     intptr_t dataSlot_ = 0;

@@ -1,6 +1,7 @@
 #include "host/core/RegionServing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "host/core/HostResultCodes.h"
@@ -23,6 +24,25 @@ int64_t FloorDivide(int64_t value, int64_t divisor) {
 // The image coordinate of delivered index `index` counted from `origin` (in delivered units).
 int64_t ImageCoordinate(int32_t origin, int32_t index, int32_t sampleStep) {
     return FloorDivide((int64_t(origin) + index) * sampleStep, 65536);
+}
+
+// Whether the rectangle lies wholly inside the image.
+bool Inside(const HostRect& rect, const Image8& image) {
+    return rect.left >= 0 && rect.top >= 0 && rect.right <= image.width &&
+           rect.bottom <= image.height;
+}
+
+// Copies `width` pixels of `planes` bytes each between rows whose pixels are `fromStep` and
+// `toStep` bytes apart: one block when both are packed.
+void CopyPixels(const uint8_t* from, int32_t fromStep, uint8_t* to, int32_t toStep, int32_t width,
+                int32_t planes) {
+    if (fromStep == planes && toStep == planes) {
+        std::memcpy(to, from, size_t(width) * size_t(planes));
+        return;
+    }
+    for (int32_t j = 0; j < width; ++j, from += fromStep, to += toStep) {
+        std::memcpy(to, from, size_t(planes));
+    }
 }
 
 } // namespace
@@ -89,6 +109,14 @@ int16_t ServeRegion(const Image8& image, const RegionLayout& layout, std::vector
     }
 
     uint8_t* out = buffer.data();
+    if (layout.sampleStep == 65536 && !outside) {
+        // Every delivered pixel is the image pixel at the same place: whole rows at a time.
+        for (int32_t k = 0; k < height; ++k, out += size_t(width) * size_t(planes)) {
+            CopyPixels(image.Pixel(rect.left, rect.top + k) + layout.firstPlane, image.planes, out,
+                       planes, width, planes);
+        }
+        return 0;
+    }
     for (int32_t k = 0; k < height; ++k) {
         int64_t y = rows[size_t(k)];
         const bool rowInside = y >= 0 && y < image.height;
@@ -118,6 +146,14 @@ void CommitRegion(const std::vector<uint8_t>& buffer, const RegionLayout& layout
     const int32_t height = int32_t(layout.rect.bottom) - layout.rect.top;
     const int32_t planes = int32_t(layout.lastPlane) - layout.firstPlane + 1;
     if (buffer.size() < size_t(width) * size_t(height) * size_t(planes)) {
+        return;
+    }
+    if (Inside(layout.rect, image)) {
+        for (int32_t k = 0; k < height; ++k) {
+            CopyPixels(buffer.data() + size_t(k) * width * planes, planes,
+                       image.Pixel(layout.rect.left, layout.rect.top + k) + layout.firstPlane,
+                       image.planes, width, planes);
+        }
         return;
     }
     for (int32_t k = 0; k < height; ++k) {

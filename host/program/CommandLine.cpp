@@ -48,6 +48,8 @@ enum class OptionId {
     rect,
     mask,
     memory,
+    threads,
+    times,
     record,
     action,
     modules,
@@ -71,6 +73,8 @@ const std::map<std::string, KnownOption>& SmoothOptionTable() {
         {"--rect", {OptionId::rect, OptionValueKind::value}},
         {"--mask", {OptionId::mask, OptionValueKind::path}},
         {"--memory", {OptionId::memory, OptionValueKind::value}},
+        {"--threads", {OptionId::threads, OptionValueKind::value}},
+        {"--times", {OptionId::times, OptionValueKind::path}},
         {"--record", {OptionId::record, OptionValueKind::path}},
         {"--action", {OptionId::action, OptionValueKind::path}},
         {"--modules", {OptionId::modules, OptionValueKind::path}},
@@ -172,6 +176,12 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
             break;
         case OptionId::memory:
             SetOnce(options.memory, ParseMemory(value), option.name);
+            break;
+        case OptionId::threads:
+            SetOnce(options.threads, ParseThreads(value), option.name);
+            break;
+        case OptionId::times:
+            SetOnce(options.times, value, option.name);
             break;
         case OptionId::mask:
             SetOnce(options.mask, value, option.name);
@@ -328,6 +338,17 @@ int32_t ParseMemory(const std::string& text) {
     return static_cast<int32_t>(*value * unit);
 }
 
+int32_t ParseThreads(const std::string& text) {
+    const std::optional<int64_t> value = text.find_first_not_of("0123456789") == std::string::npos
+                                             ? ParseInteger(text)
+                                             : std::nullopt;
+    if (!value || *value < 1 || *value > mostEngineThreads) {
+        Fail("--threads must be a whole number from 1 to " + std::to_string(mostEngineThreads) +
+             ", not '" + text + "'");
+    }
+    return static_cast<int32_t>(*value);
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     // A request for help anywhere before "--" wins over whatever else the line holds.
@@ -387,7 +408,8 @@ std::string UsageText() {
     return "usage: krfhost smooth IN OUT [--radius R] [--threshold T] [--quality low|medium|high]\n"
            "                      [--mode normal|edge-only|overlay-edge]\n"
            "                      [--rect TOP,LEFT,BOTTOM,RIGHT] [--mask MASK]\n"
-           "                      [--memory BYTES] [--record ACTION.json] [--action ACTION.json]\n"
+           "                      [--memory BYTES] [--threads N] [--times TIMES.json]\n"
+           "                      [--record ACTION.json] [--action ACTION.json]\n"
            "                      [--modules FOLDER] [--module FILE] [--dialog]\n"
            "                      [--display-dump DIR]\n"
            "       krfhost modules [--modules FOLDER]\n"

@@ -27,6 +27,8 @@ struct SmoothOptions {
     std::optional<AreaRect> rect;
     std::optional<std::string> mask;
     std::optional<int32_t> memory;
+    std::optional<int32_t> threads;   // the engine's threads; absent: every processor
+    std::optional<std::string> times; // where the command's times go (RunTimes.h)
     std::optional<std::string> record;
     std::optional<std::string> action;
     std::optional<std::string> modulesFolder;
@@ -65,6 +67,7 @@ int16_t ParseQuality(const std::string& text);
 int16_t ParseMode(const std::string& text);
 AreaRect ParseRect(const std::string& text);
 int32_t ParseMemory(const std::string& text);
+int32_t ParseThreads(const std::string& text);
 
 // What an option's value is: the name of a file or folder, a plain value, or none (a switch).
 enum class OptionValueKind { path, value, flag };

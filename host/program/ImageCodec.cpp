@@ -211,6 +211,9 @@ std::vector<uint8_t> EncodeImage(const Image8& image, ImageFormat format) {
     const int width = image.width;
     const int height = image.height;
     const int channels = image.planes;
+    // The writers hand over a few bytes at a time; room for the uncompressed image (and its
+    // headers and row padding) up front spares the copies of a growing buffer.
+    out.reserve(image.pixels.size() + size_t(height) * 4 + 1024);
     const void* const pixels = image.pixels.data();
     int written = 0;
     switch (format) {

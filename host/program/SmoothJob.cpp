@@ -20,6 +20,7 @@
 #include "host/program/PathChecks.h"
 #include "host/program/ProgressBar.h"
 #include "host/program/ResultNames.h"
+#include "host/program/RunTimes.h"
 #include "host/program/SmoothingTerms.h"
 #include "host/program/TextEncoding.h"
 
@@ -153,6 +154,7 @@ veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options
     setup.filterRect = HostRect{int16_t(inputs.area.top), int16_t(inputs.area.left),
                                 int16_t(inputs.area.bottom), int16_t(inputs.area.right)};
     setup.memoryLimit = options.memory.value_or(MachineMemoryLimit());
+    setup.engineThreads = options.threads.value_or(0);
     setup.hasMask = inputs.mask.has_value();
     setup.hostAppliesMask = inputs.mask.has_value();
     setup.mask = std::move(inputs.mask);
@@ -233,14 +235,23 @@ void RequireUsableNames(const SmoothOptions& options) {
     if (options.displayDump) {
         RequireUnalteredName(*options.displayDump);
     }
-    if (!options.record) {
-        return;
+    if (options.record) {
+        RequireUnalteredName(*options.record);
+        for (const auto& [role, name] : files) {
+            if (SameFile(*options.record, name)) {
+                throw JobError("--record " + *options.record + " names the same file as " + role +
+                               " (" + name + "); the recorded action would overwrite it");
+            }
+        }
+        files.emplace_back("the recorded action", *options.record);
     }
-    RequireUnalteredName(*options.record);
-    for (const auto& [role, name] : files) {
-        if (SameFile(*options.record, name)) {
-            throw JobError("--record " + *options.record + " names the same file as " + role +
-                           " (" + name + "); the recorded action would overwrite it");
+    if (options.times) {
+        RequireUnalteredName(*options.times);
+        for (const auto& [role, name] : files) {
+            if (SameFile(*options.times, name)) {
+                throw JobError("--times " + *options.times + " names the same file as " + role +
+                               " (" + name + "); the times would overwrite it");
+            }
         }
     }
 }
@@ -268,19 +279,28 @@ void WarnAboutEntriesNotTaken(HostSession& session, HostDescriptor handedIn,
 } // namespace
 
 void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
+    const auto commandStart = std::chrono::steady_clock::now();
+    RunTimes times;
     RequireUsableNames(options);
     RequireWritableFormat(options.output);
     RequireFolderOf(PathFromUtf8(options.output), options.output);
     if (options.record) {
         RequireFolderOf(PathFromUtf8(*options.record), *options.record);
     }
+    if (options.times) {
+        RequireFolderOf(PathFromUtf8(*options.times), *options.times);
+    }
     const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
     if ((options.action || options.record) && !module.event) {
         throw JobError(module.name + " has no scripting event, so it cannot record or replay");
     }
+    auto phaseStart = std::chrono::steady_clock::now();
     JobInputs inputs = ReadInputs(options, module);
+    times.read = SecondsSince(phaseStart);
 
+    phaseStart = std::chrono::steady_clock::now();
     const veltane::host::FilterModule loaded = LoadChosenModule(module);
+    times.load = SecondsSince(phaseStart);
     HostSession session(loaded);
     try {
         session.Configure(SetupFor(inputs, options));
@@ -307,6 +327,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     if (dump) {
         dump->Finish();
     }
+    times.session = session.Times();
     WarnAboutEntriesNotTaken(session, handedIn, messages);
 
     // Both outputs are written beside their names first and moved into place only when both are.
@@ -316,6 +337,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         messages << "krfhost: note: JPEG keeps no transparency; " << options.output
                  << " is written without alpha\n";
     }
+    phaseStart = std::chrono::steady_clock::now();
     PendingFile imageFile(PathFromUtf8(options.output), options.output);
     imageFile.Write(EncodeForFile(outputImage, options.output));
     std::optional<PendingFile> actionFile;
@@ -327,5 +349,13 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     imageFile.Commit();
     if (actionFile) {
         actionFile->Commit();
+    }
+    times.write = SecondsSince(phaseStart);
+    if (options.times) {
+        times.total = SecondsSince(commandStart);
+        const std::string text = FormatRunTimes(times);
+        PendingFile timesFile(PathFromUtf8(*options.times), *options.times);
+        timesFile.Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        timesFile.Commit();
     }
 }

@@ -10,6 +10,7 @@
 #include "contract/UtilityLibrary.h"
 #include "engine/tests/EngineTestSupport.h"
 #include "entry/FilterGlobals.h"
+#include "entry/OperatingSystemFlags.h"
 #include "entry/ParamBlock.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/HostEngineAdapter.h"
@@ -93,10 +94,12 @@ protected:
     void TearDown() override { currentRun = nullptr; }
 
     // The session keeps the parameters handle, as it does for a real module.
-    void Configure(HostSession& session, const Image8& source, const HostRect& area) {
+    void Configure(HostSession& session, const Image8& source, const HostRect& area,
+                   int32_t engineThreads = 0) {
         veltane::host::RunSetup setup;
         setup.source = source;
         setup.filterRect = area;
+        setup.engineThreads = engineThreads;
         setup.planeCount = static_cast<int16_t>(source.planes);
         session.Configure(std::move(setup));
         session.AdoptParametersHandle(NewHandle(sizeof(ParamBlock)));
@@ -147,6 +150,35 @@ TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
                   outside.Pixel(area.left, y));
     }
     EXPECT_EQ(outside.pixels, source.pixels);
+}
+
+TEST_F(HostEngineAdapter, EveryThreadCountTheHostGivesSmoothsTheSame) {
+    // Bands of many strips in three planes, so that the threads share planes and sweeps.
+    const Image8 source = Photo(210, 300, 3);
+    const HostRect area = {0, 0, 300, 210};
+    run.quality = 15;
+    run.mode = 2;
+    run.bufferBudget = 16 << 20;
+    const RunRecord expected = RunEngine(/*fast=*/false, AreaOf(source, area), run);
+    ASSERT_EQ(expected.result, 0);
+    struct ThreadCase {
+        int32_t property; // 0: the host has none, so every processor
+        bool win32s;      // no threads to be had there, whatever the host says
+    };
+    const ThreadCase cases[] = {{1, false},  {2, false}, {3, false}, {7, false},
+                                {16, false}, {0, false}, {8, true}};
+    for (const ThreadCase& c : cases) {
+        isWin32s = c.win32s ? 1 : 0;
+        HostSession session(&ContinueThroughTheStep);
+        Configure(session, source, area, c.property);
+        EXPECT_EQ(session.Call(SelectorContinue), 0);
+        isWin32s = 0;
+        const std::string what =
+            std::to_string(c.property) + " threads" + (c.win32s ? " on Win32s" : "");
+        EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels) << what;
+        EXPECT_EQ(session.AdvanceStateRequests().size(), expected.requests.size()) << what;
+        EXPECT_EQ(session.ProgressCalls().size(), expected.progress.size()) << what;
+    }
 }
 
 TEST_F(HostEngineAdapter, HostErrorEndsTheRunWithTheHostsCode) {

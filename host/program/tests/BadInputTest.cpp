@@ -292,6 +292,16 @@ const BadRun badRuns[] = {
          return arguments;
      },
      "names the same file as the action", 1},
+    {"times naming the output",
+     [](auto& f) {
+         return Plain(f, {"--times", f.File("out.png")});
+     },
+     "names the same file as the output", 1},
+    {"times naming the recorded action",
+     [](auto& f) {
+         return Plain(f, {"--record", f.File("rec.json"), "--times", f.File("REC.json")});
+     },
+     "names the same file as the recorded action", 1},
     {"output with a trailing dot",
      [](auto& f) {
          WriteImage(TestPicture(width, height, 3), f.File("in.png"));

@@ -89,6 +89,14 @@ TEST(KrfhostCommandLine, MemoryValuesAndUnits) {
     }
 }
 
+TEST(KrfhostCommandLine, ThreadCounts) {
+    EXPECT_FALSE(ParseCommandLine(Words({"smooth", "a.png", "b.png"})).smooth.threads);
+    EXPECT_EQ(
+        ParseCommandLine(Words({"smooth", "a.png", "b.png", "--threads", "1"})).smooth.threads, 1);
+    EXPECT_EQ(ParseCommandLine(Words({"smooth", "a.png", "b.png", "--threads=64"})).smooth.threads,
+              64);
+}
+
 TEST(KrfhostCommandLine, ModulesTakesAFolder) {
     EXPECT_FALSE(ParseCommandLine(Words({"modules"})).modules.modulesFolder);
     const CommandLine line = ParseCommandLine(Words({"modules", "--modules", "dir"}));
@@ -154,6 +162,10 @@ TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
         {Words({"smooth", "a.png", "b.png", "--rect", "a,b,c,d"}), "TOP,LEFT,BOTTOM,RIGHT"},
         {Words({"smooth", "a.png", "b.png", "--rect", "5,0,5,4"}), "is empty"},
         {Words({"smooth", "a.png", "b.png", "--rect", "0,9,5,4"}), "is empty"},
+        {Words({"smooth", "a.png", "b.png", "--threads", "0"}), "from 1 to 64"},
+        {Words({"smooth", "a.png", "b.png", "--threads", "65"}), "from 1 to 64"},
+        {Words({"smooth", "a.png", "b.png", "--threads", "two"}), "from 1 to 64"},
+        {Words({"smooth", "a.png", "b.png", "--threads", "-1"}), "from 1 to 64"},
         {Words({"smooth", "a.png", "b.png", "--memory", "0"}), "from 1 byte"},
         {Words({"smooth", "a.png", "b.png", "--memory", "2147483648"}), "from 1 byte"},
         {Words({"smooth", "a.png", "b.png", "--memory", "2G"}), "from 1 byte"},
@@ -204,7 +216,9 @@ TEST(KrfhostCommandLine, PathOptionsSayWhichOptionsNameFiles) {
                                  "--radius value\n"
                                  "--record path\n"
                                  "--rect value\n"
-                                 "--threshold value\n");
+                                 "--threads value\n"
+                                 "--threshold value\n"
+                                 "--times path\n");
     std::istringstream table(OptionKindsText());
     std::string name;
     std::string kind;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "host/program/tests/EngineDirect.h"
 #include "host/program/tests/Fixtures.h"
 #include "host/program/tests/HostRunner.h"
@@ -207,6 +209,35 @@ TEST(KrfhostSmoothRun, WithoutMemoryOptionTheMachinesDefaultSmoothsInOneBand) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(ColourPlanes(ReadImage(folder.File("out.tga"))),
               ExpectedColour(input, {0, 0, height, width}, {}, 256 << 20));
+}
+
+TEST(KrfhostSmoothRun, EveryThreadCountGivesTheEnginesResultAndTimesSayWhereTheTimeWent) {
+    ScratchFolder folder;
+    const Image8 input = TestPicture(150, 120, 3, 5);
+    WriteImage(input, folder.File("in.png"));
+    const Image8 expected =
+        ExpectedColour(input, {0, 0, 120, 150}, {3.0f, 25.0f, 15, 0}, roomyMemoryBytes);
+    for (const char* threads : {"1", "3", "16"}) {
+        const HostOutcome outcome =
+            Smooth(folder.File("in.png"), folder.File("out.png"),
+                   {"--quality", "medium", "--memory", roomyMemory, "--threads", threads, "--times",
+                    folder.File("times.json")});
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(ColourPlanes(ReadImage(folder.File("out.png"))), expected) << threads;
+
+        const nlohmann::json times = nlohmann::json::parse(ReadBytes(folder.File("times.json")));
+        EXPECT_EQ(times["format"], "krfhost times");
+        std::vector<std::string> steps;
+        for (const auto& call : times["calls"]) {
+            steps.push_back(call["step"]);
+            EXPECT_GE(call["seconds"].get<double>(), call["serving"].get<double>());
+        }
+        EXPECT_EQ(steps, (std::vector<std::string>{"prepare", "start", "continue", "finish"}));
+        const double total = times["total"];
+        EXPECT_GT(times["module"].get<double>(), 0.0);
+        EXPECT_GE(total, times["read"].get<double>() + times["module"].get<double>() +
+                             times["serving"].get<double>() + times["write"].get<double>());
+    }
 }
 
 TEST(KrfhostSmoothRun, EveryInputFormatIsReadAndEveryOutputFormatWritten) {

@@ -1,0 +1,102 @@
+// The engine's threads: what happens when the host cannot start them and when the budget has no
+// room for them. The results never change; only the number of threads does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "engine/EngineSeam.h"
+#include "engine/tests/EngineTestSupport.h"
+#include "engine/tests/KernelTestSupport.h"
+
+namespace {
+
+void ExpectSameResult(const RunRecord& fast, const RunRecord& plain, const std::string& what) {
+    EXPECT_EQ(fast.result, plain.result) << what;
+    EXPECT_TRUE(fast.output.pixels == plain.output.pixels) << what;
+    EXPECT_EQ(fast.requests.size(), plain.requests.size()) << what;
+    EXPECT_EQ(fast.progress, plain.progress) << what;
+    EXPECT_EQ(fast.leaked, 0) << what;
+    EXPECT_EQ(fast.threadsJoined, fast.threadsStarted) << what;
+}
+
+// Work rows are the only allocations of 2 x width bytes.
+int64_t WorkRowAllocations(const RunRecord& run, int32_t width) {
+    return std::count(run.allocationSizes.begin(), run.allocationSizes.end(),
+                      static_cast<size_t>(2 * width));
+}
+
+TEST(EngineThreads, RefusedThreadsLeaveTheRunToTheOnesThatStarted) {
+    std::mt19937 random(3);
+    const TestImage image = MakeRandomImage(random, 150, 120, 3);
+    RunSetup setup;
+    setup.quality = 15;
+    setup.bufferBudget = BudgetForBandHeight(60, image.width, 3, setup.radius) + 8000000;
+    const RunRecord plain = RunEngine(false, image, setup);
+    setup.threads = 7;
+    for (const KernelUnderTest& kernel : EngineKernels()) {
+        const KernelChoiceScope choice(kernel);
+        for (int32_t failFrom : {1, 2, 3, 5}) {
+            setup.failThreadFrom = failFrom;
+            const RunRecord run = RunEngine(true, image, setup);
+            const std::string what =
+                std::string(kernel.name) + ", refused from thread " + std::to_string(failFrom);
+            ExpectSameResult(run, plain, what);
+            // The plain sweeps cannot share a plane: one thread per plane at most.
+            const int32_t asked = kernel.choice != relaxKernelPortable ? 6 : 2;
+            EXPECT_EQ(run.threadsStarted, std::min(failFrom - 1, asked)) << what;
+        }
+    }
+}
+
+TEST(EngineThreads, ThreadsThatDoNotFitTheBudgetAreNotStarted) {
+    std::mt19937 random(4);
+    // Host runs cap bands at 256 rows, so a budget beyond that height is left over.
+    const TestImage image = MakeRandomImage(random, 300, 64, 3);
+    RunSetup setup;
+    setup.radius = 2.0f;
+    setup.threads = 16;
+    const int32_t g = 256;
+    const int32_t rowsAlloc = g + 2 + 4;
+    const int32_t tight = BudgetForBandHeight(g, image.width, 3, setup.radius);
+    // The driver gets half of the seam's budget: room for two more stacks, then for one more
+    // set of working storage and its thread as well.
+    const int32_t setBytes =
+        rowsAlloc * (4 * image.width + 3 * static_cast<int32_t>(sizeof(void*))) + 4 * 32768;
+    // What the vector sweeps (which can share one plane among threads) and the plain ones (one
+    // thread per plane) make of the room.
+    struct Outcome {
+        int32_t sets;    // working storage sets
+        int32_t workers; // threads started
+    };
+    struct BudgetCase {
+        int32_t extra; // bytes beyond the band plan, in the driver's half
+        Outcome vector;
+        Outcome plain;
+    };
+    const BudgetCase cases[] = {
+        {0, {1, 0}, {1, 0}},
+        {2 * engineWorkerStackBytes + 1000, {1, 2}, {1, 0}},
+        {setBytes + engineWorkerStackBytes + 1000, {1, 4}, {2, 1}},
+    };
+    for (const BudgetCase& c : cases) {
+        setup.bufferBudget = tight + 2 * c.extra;
+        setup.threads = 1;
+        const RunRecord plain = RunEngine(true, image, setup);
+        ASSERT_EQ(plain.threadsStarted, 0);
+        ASSERT_EQ(WorkRowAllocations(plain, image.width), rowsAlloc);
+        setup.threads = 16;
+        for (const KernelUnderTest& kernel : EngineKernels()) {
+            const KernelChoiceScope choice(kernel);
+            const Outcome expected = kernel.choice != relaxKernelPortable ? c.vector : c.plain;
+            const RunRecord run = RunEngine(true, image, setup);
+            const std::string what =
+                std::string(kernel.name) + ", " + std::to_string(c.extra) + " bytes to spare";
+            ExpectSameResult(run, plain, what);
+            EXPECT_EQ(run.threadsStarted, expected.workers) << what;
+            EXPECT_EQ(WorkRowAllocations(run, image.width), rowsAlloc * expected.sets) << what;
+        }
+    }
+}
+
+} // namespace
