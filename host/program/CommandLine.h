@@ -37,12 +37,20 @@ struct ModulesOptions {
     std::optional<std::string> modulesFolder;
 };
 
-enum class CommandKind { help, smooth, modules };
+// The desktop program: the image to open, where the filter modules are, the memory offered.
+struct GuiOptions {
+    std::optional<std::string> image;
+    std::optional<std::string> modulesFolder;
+    std::optional<int32_t> memory;
+};
+
+enum class CommandKind { help, smooth, modules, gui };
 
 struct CommandLine {
     CommandKind kind = CommandKind::help;
     SmoothOptions smooth;
     ModulesOptions modules;
+    GuiOptions gui;
 };
 
 // Parses the arguments after the program name (UTF-8). Throws UsageError with a message that

@@ -1,5 +1,5 @@
-// krfhost: the reference host program. Loads filter modules, lists them, and drives one over an
-// image file as a replayed action.
+// krfhost: the reference host program. Loads filter modules, lists them, drives one over an
+// image file as a replayed action, or runs as a desktop program with a window.
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "host/desktop/DesktopProgram.h"
 #include "host/program/CommandLine.h"
 #include "host/program/JobError.h"
 #include "host/program/ModulesCommand.h"
@@ -27,6 +28,8 @@ ExitStatus RunCommand(const std::vector<std::string>& arguments) {
     case CommandKind::modules:
         RunModulesCommand(line.modules, std::cout, std::cerr);
         break;
+    case CommandKind::gui:
+        return RunDesktop(line.gui) == 0 ? ExitStatus::success : ExitStatus::failed;
     }
     return ExitStatus::success;
 }

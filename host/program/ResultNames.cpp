@@ -41,3 +41,20 @@ std::string DescribeResult(int16_t code) {
     }
     return std::string(words) + " (" + std::to_string(code) + ")";
 }
+
+const char* StepName(int16_t selector) {
+    switch (selector) {
+    case 1:
+        return "parameters";
+    case 2:
+        return "prepare";
+    case 3:
+        return "start";
+    case 4:
+        return "continue";
+    case 5:
+        return "finish";
+    default:
+        return "module";
+    }
+}

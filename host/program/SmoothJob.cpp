@@ -14,6 +14,7 @@
 #include "host/program/ModuleChoice.h"
 #include "host/program/ProgressBar.h"
 #include "host/program/ResultNames.h"
+#include "host/program/RunImages.h"
 #include "host/program/SmoothingTerms.h"
 #include "host/program/TextEncoding.h"
 
@@ -47,71 +48,6 @@ public:
     ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
-std::string ModeWords(int16_t mode) {
-    switch (mode) {
-    case imageModeGrey:
-        return "grey images (image mode 1)";
-    case imageModeRgb:
-        return "RGB images (image mode 3)";
-    default:
-        return "image mode " + std::to_string(mode);
-    }
-}
-
-std::string ModeList(const AcceptedModes& modes) {
-    std::string list;
-    for (const int32_t mode : modes.List()) {
-        list += (list.empty() ? "" : ", ") + std::to_string(mode);
-    }
-    return list.empty() ? "none" : list;
-}
-
-const char* StepName(int16_t selector) {
-    switch (selector) {
-    case 1:
-        return "parameters";
-    case 2:
-        return "prepare";
-    case 3:
-        return "start";
-    case 4:
-        return "continue";
-    case 5:
-        return "finish";
-    default:
-        return "module";
-    }
-}
-
-Image8 ColourPlanesAndTransparency(const HostImage& image) {
-    const int32_t planes = image.planeCount + (image.hasTransparency ? 1 : 0);
-    Image8 source(image.width, image.height, planes);
-    const size_t pixelCount = size_t(image.width) * size_t(image.height);
-    for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
-        for (int32_t plane = 0; plane < image.planeCount; ++plane) {
-            source.pixels[pixel * planes + plane] = image.colour[pixel * image.planeCount + plane];
-        }
-        if (image.hasTransparency) {
-            source.pixels[pixel * planes + image.planeCount] = image.alpha[pixel];
-        }
-    }
-    return source;
-}
-
-// The output's colour planes with the input's transparency: a run never changes alpha.
-HostImage WithOutputColour(HostImage input, const Image8& output) {
-    HostImage result = std::move(input);
-    const size_t pixelCount = size_t(result.width) * size_t(result.height);
-    result.colour.resize(pixelCount * size_t(result.planeCount));
-    for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
-        for (int32_t plane = 0; plane < result.planeCount; ++plane) {
-            result.colour[pixel * result.planeCount + plane] =
-                output.pixels[pixel * output.planes + plane];
-        }
-    }
-    return result;
-}
-
 Image8 ReadMask(const std::string& fileName, const HostImage& image) {
     const Image file = ReadImageFile(fileName);
     if (file.channels != 1) {
@@ -138,15 +74,6 @@ RecordedAction ReadAction(const std::string& fileName, const ModuleDescription& 
                        DescribeFourCharCode(action.eventClass) + ", not for " + module.name);
     }
     return action;
-}
-
-veltane::host::LayerPlanes LayerOf(const HostImage& image) {
-    veltane::host::LayerPlanes layer;
-    if (image.hasTransparency) {
-        layer.layerPlaneCount = image.planeCount;
-        layer.transparencyPlaneCount = 1;
-    }
-    return layer;
 }
 
 // Everything a run needs from the user's files, read and checked before the module is loaded.
