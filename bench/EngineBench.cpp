@@ -18,6 +18,7 @@
 #include "engine/EngineSeam.h"
 #include "engine/RelaxKernel.h"
 #include "engine/reference/ReferenceEngine.h"
+#include "engine/tests/EngineTestSupport.h"
 
 namespace {
 
@@ -35,41 +36,27 @@ const BenchCase benchCases[] = {
     {"Radius10", 10.0f, 25.0f, 5, 0},
 };
 
-// Serves bands straight out of the photograph and into the output.
-struct BenchHost {
-    const BenchPhoto* photo;
-    std::vector<uint8_t>* output;
-};
-
-int16_t ServeBand(void* context, const BandRequest* request, BandDelivery* delivery) {
-    BenchHost* host = static_cast<BenchHost*>(context);
-    const size_t stride = static_cast<size_t>(host->photo->width) * 3;
-    delivery->sourcePixels =
-        const_cast<uint8_t*>(host->photo->pixels.data()) + request->sourceTop * stride;
-    delivery->sourceRowStride = static_cast<int32_t>(stride);
-    delivery->destPixels = host->output->data() + request->destTop * stride;
-    delivery->destRowStride = static_cast<int32_t>(stride);
-    return 0;
+// The photograph as the band server holds it, made once.
+const TestImage& PhotoImage() {
+    static const TestImage image = [] {
+        const BenchPhoto& photo = LoadBenchPhoto();
+        TestImage made = MakeImage(photo.height, photo.width, 3);
+        made.pixels = photo.pixels;
+        return made;
+    }();
+    return image;
 }
 
-void IgnoreProgress(void*, int32_t, int32_t) {}
-
-int16_t Smooth(bool fast, const BenchCase& c, std::vector<uint8_t>& output) {
-    const BenchPhoto& photo = LoadBenchPhoto();
-    BenchHost host = {&photo, &output};
-    EngineSeam seam = {};
-    seam.destFirstPlane = 0;
-    seam.destLastPlane = 2;
-    seam.bufferBudget = 64 << 20;
-    seam.radius = c.radius;
-    seam.threshold = c.threshold;
-    seam.quality = c.quality;
-    seam.mode = c.mode;
-    seam.context = &host;
-    seam.requestBand = ServeBand;
-    seam.reportProgress = IgnoreProgress;
-    return fast ? RunWholeImage(&seam, photo.height, photo.width)
-                : reference::RunWholeImage(&seam, photo.height, photo.width);
+// A host run over the whole photograph with a 64 MiB budget, its bands served straight out of the
+// photograph and into the output.
+int16_t Smooth(bool fast, const BenchCase& c, TestHost& host) {
+    host.requests.clear();
+    host.allocator.sizes.clear();
+    EngineSeam seam =
+        MakeSeam(&host, c.radius, c.threshold, c.quality, c.mode, 64 << 20, /*inDialog=*/false);
+    const int32_t height = host.source->height;
+    const int32_t width = host.source->width;
+    return fast ? SmoothArea(&seam, height, width) : reference::SmoothArea(&seam, height, width);
 }
 
 enum class Engine { fast, portable, reference };
@@ -105,12 +92,15 @@ void SmoothPhoto(benchmark::State& state, Engine engine, BenchCase c) {
         return;
     }
     Measured& m = measured[KeyOf(engine, c)];
-    m.output.assign(photo.pixels.size(), 0);
+    TestHost host;
+    host.source = &PhotoImage();
+    host.servesInPlace = true;
+    host.output = MakeImage(photo.height, photo.width, 3);
     ChooseRelaxKernel(engine == Engine::portable ? relaxKernelPortable : relaxKernelAutomatic);
     for (auto _ : state) {
         reference::workCounts = {};
         const auto start = std::chrono::steady_clock::now();
-        if (Smooth(engine != Engine::reference, c, m.output) != 0) {
+        if (Smooth(engine != Engine::reference, c, host) != 0) {
             state.SkipWithError("the engine failed");
             break;
         }
@@ -125,6 +115,7 @@ void SmoothPhoto(benchmark::State& state, Engine engine, BenchCase c) {
         }
     }
     ChooseRelaxKernel(relaxKernelAutomatic);
+    m.output = std::move(host.output.pixels);
     const double pixels = static_cast<double>(photo.width) * photo.height;
     state.counters["MP/s"] =
         benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);

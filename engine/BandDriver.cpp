@@ -146,7 +146,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     return engineNoError;
 }
 
-int16_t RunWholeImage(EngineSeam* seam, int32_t height, int32_t width) {
+int16_t SmoothArea(EngineSeam* seam, int32_t height, int32_t width) {
     const int32_t planes = seam->destLastPlane - seam->destFirstPlane + 1;
     const int32_t budget = seam->bufferBudget / 2;
     if (height <= 0 || width <= 0 || planes <= 0) {

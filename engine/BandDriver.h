@@ -10,9 +10,9 @@ struct EngineSeam;
 // delivers and make no host call; host runs request each band through the seam and report
 // progress after it. Sets and returns the seam's result: 0, -108, or the host's code.
 // An empty area (no rows, no columns or no planes) succeeds without any request.
-int16_t RunWholeImage(EngineSeam* seam, int32_t height, int32_t width);
+int16_t SmoothArea(EngineSeam* seam, int32_t height, int32_t width);
 
-// The work behind RunWholeImage, over two row-pointer lists of `height` entries.
+// The work behind SmoothArea, over two row-pointer lists of `height` entries.
 int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, int32_t height,
                     int32_t width, int32_t planes, float radius, float threshold, int32_t quality,
                     int32_t mode, int32_t budget);

@@ -45,7 +45,7 @@ struct EngineSeam {
     int16_t mode;    // SmoothMode
     bool inDialog;
 
-    // Result of the last RunWholeImage.
+    // Result of the last SmoothArea.
     int16_t result;
 
     // Passed back to every callback.

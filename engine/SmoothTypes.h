@@ -1,20 +1,9 @@
-// The engine's parameter codes and the result codes it returns.
+// The engine's parameter codes and the result codes it returns: the shared vocabulary's.
 #pragma once
 
 #include <cstdint>
 
-// Sweeps per pass.
-enum SmoothQuality : int16_t {
-    smoothQualityLow = 5,
-    smoothQualityMedium = 15,
-    smoothQualityHigh = 40,
-};
+#include "contract/Vocabulary.h"
 
-enum SmoothMode : int16_t {
-    smoothModeNormal = 0,
-    smoothModeEdgeOnly = 1,
-    smoothModeOverlayEdge = 2,
-};
-
-constexpr int16_t engineNoError = 0;
-constexpr int16_t engineMemoryError = -108;
+constexpr int16_t engineNoError = noError;
+constexpr int16_t engineMemoryError = outOfMemoryError;

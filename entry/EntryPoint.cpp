@@ -1,9 +1,9 @@
-#include "entry/EntryPoint.h"
+#include "contract/EntryPoint.h"
 
+#include "contract/UtilityLibrary.h"
+#include "contract/Vocabulary.h"
 #include "entry/FilterGlobals.h"
-#include "entry/ResultCodes.h"
 #include "entry/RunSteps.h"
-#include "entry/UtilityLibrary.h"
 
 FilterGlobals* currentGlobals = nullptr;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "contract/HostRecord.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
 
 ParamBlock* ParamBlockOf(const FilterGlobals* globals) {
     const Handle handle = FilterRecordOf(globals)->parameters;

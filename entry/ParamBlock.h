@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/SmoothTypes.h"
+#include "contract/Vocabulary.h"
 
 struct FilterGlobals;
 

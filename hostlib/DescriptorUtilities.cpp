@@ -1,13 +1,13 @@
 // UtilReadDescriptors and UtilWriteDescriptors: open the host's descriptor through its procedure
 // tables, let the module's callback read or write, close it again.
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 
 extern "C" {
 
 // Nothing is called (and the result is 0) when there is nothing to read: no parameters record,
 // no reader table or no open/close entries in it, no descriptor, no callback, or a host that
 // hands out no reader token. A close error becomes the result when the callback left 0.
-void HOST_CALL UtilReadDescriptors(FilterGlobals* globals, HostDescriptorParams* params,
+void HOST_CALL UtilReadDescriptors(void* runRecord, HostDescriptorParams* params,
                                    void* /*descriptorSupport*/, DescriptorCallback reader,
                                    int16_t* result) {
     int16_t localResult = 0;
@@ -22,7 +22,7 @@ void HOST_CALL UtilReadDescriptors(FilterGlobals* globals, HostDescriptorParams*
     if (token == nullptr) {
         return;
     }
-    reader(globals, params, &token, slot);
+    reader(runRecord, params, &token, slot);
     const int16_t closeError = params->readProcs->closeReader(token);
     if (*slot == 0) {
         *slot = closeError;
@@ -33,7 +33,7 @@ void HOST_CALL UtilReadDescriptors(FilterGlobals* globals, HostDescriptorParams*
 // no writer table or no open/close entries in it, no callback, or no writer token. Otherwise the
 // closed descriptor replaces params->descriptor (the host owns both the old and the new one) and
 // a close error becomes the result when the callback left 0.
-void HOST_CALL UtilWriteDescriptors(FilterGlobals* globals, HostDescriptorParams* params,
+void HOST_CALL UtilWriteDescriptors(void* runRecord, HostDescriptorParams* params,
                                     void* /*descriptorSupport*/, DescriptorCallback writer,
                                     int16_t* result) {
     int16_t localResult = 0;
@@ -47,7 +47,7 @@ void HOST_CALL UtilWriteDescriptors(FilterGlobals* globals, HostDescriptorParams
     if (token == nullptr) {
         return;
     }
-    writer(globals, params, &token, slot);
+    writer(runRecord, params, &token, slot);
     HostDescriptor written = nullptr;
     const int16_t closeError = params->writeProcs->closeWriter(token, &written);
     params->descriptor = written;

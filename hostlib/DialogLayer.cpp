@@ -2,7 +2,7 @@
 // calls; it counts them so that tests can check the module's pairing.
 #include <mutex>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "hostlib/PluginInternal.h"
 #include "hostlib/PluginTestControl.h"
 

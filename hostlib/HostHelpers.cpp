@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "hostlib/PluginInternal.h"
 #include "hostlib/PluginTestControl.h"
 

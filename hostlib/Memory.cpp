@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "hostlib/PluginHostServices.h"
 #include "hostlib/PluginInternal.h"
 #include "hostlib/PluginTestControl.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "entry/HostRecord.h"
+#include "contract/HostRecord.h"
 
 extern "C" {
 

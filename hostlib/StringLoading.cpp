@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 
 namespace {
 

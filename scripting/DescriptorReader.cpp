@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "contract/Vocabulary.h"
 #include "entry/FilterGlobals.h"
 #include "entry/ParamBlock.h"
-#include "scripting/DescriptorKeys.h"
 #include "scripting/ScriptValues.h"
 
 namespace {
@@ -64,8 +64,9 @@ void ReadKey(FilterGlobals* globals, const HostReadDescriptorProcs* procs,
 
 } // namespace
 
-uint8_t HOST_CALL ReadScriptParams(FilterGlobals* globals, HostDescriptorParams* params,
+uint8_t HOST_CALL ReadScriptParams(void* runRecord, HostDescriptorParams* params,
                                    HostDescriptorToken* token, int16_t* error) {
+    FilterGlobals* const globals = static_cast<FilterGlobals*>(runRecord);
     if (params == nullptr) {
         return *error == 0;
     }

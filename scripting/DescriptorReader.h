@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "entry/HostDescriptors.h"
+#include "contract/HostDescriptors.h"
 
 // Takes the dialog wish from play-info and the recorded parameters key by key into the working
 // values and the parameter block. Non-zero when the error slot holds 0.
-uint8_t HOST_CALL ReadScriptParams(FilterGlobals* globals, HostDescriptorParams* params,
+uint8_t HOST_CALL ReadScriptParams(void* runRecord, HostDescriptorParams* params,
                                    HostDescriptorToken* token, int16_t* error);

@@ -1,7 +1,7 @@
 #include "scripting/DescriptorWriter.h"
 
+#include "contract/Vocabulary.h"
 #include "entry/ParamBlock.h"
-#include "scripting/DescriptorKeys.h"
 #include "scripting/ScriptValues.h"
 
 namespace {
@@ -10,8 +10,9 @@ constexpr int16_t recordInfoDefault = 0;
 
 } // namespace
 
-uint8_t HOST_CALL WriteScriptParams(FilterGlobals* globals, HostDescriptorParams* params,
+uint8_t HOST_CALL WriteScriptParams(void* runRecord, HostDescriptorParams* params,
                                     HostDescriptorToken* token, int16_t* error) {
+    FilterGlobals* const globals = static_cast<FilterGlobals*>(runRecord);
     if (params == nullptr) {
         return *error == 0;
     }

@@ -7,7 +7,20 @@ export WINEPREFIX="${VELTANE_WINEPREFIX:-$VELTANE_ROOT/.wine}"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export DISPLAY="${VELTANE_DISPLAY:-:91}"
+
+# The X display: VELTANE_DISPLAY as ":95" or a bare "95"; :91 by default.
+veltane_display_name() {
+    local name="${1:-:91}"
+    if [[ "$name" =~ ^[0-9]+$ ]]; then
+        name=":$name"
+    fi
+    echo "$name"
+}
+DISPLAY="$(veltane_display_name "${VELTANE_DISPLAY:-}")"
+export DISPLAY
+
+# The Xvfb this project started for the display, so that `veltane stop` ends that one only.
+VELTANE_XVFB_PIDFILE="$VELTANE_ROOT/.cache/xvfb${DISPLAY//[^0-9]/-}.pid"
 
 veltane_display_up() {
     xdpyinfo -display "$DISPLAY" >/dev/null 2>&1
@@ -17,6 +30,8 @@ veltane_start_display() {
     veltane_display_up && return 0
     command -v Xvfb >/dev/null || return 1
     setsid Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    mkdir -p "$(dirname "$VELTANE_XVFB_PIDFILE")"
+    echo "$!" >"$VELTANE_XVFB_PIDFILE"
     local attempt
     for attempt in $(seq 1 100); do
         veltane_display_up && return 0
@@ -34,4 +49,24 @@ veltane_start_wine() {
     if setsid wineserver -p </dev/null >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/system.reg" ]; then
         wine wineboot </dev/null >/dev/null 2>&1
     fi
+}
+
+# Ends the wineserver of this project's prefix (and the Wine processes of that prefix with it).
+veltane_stop_wine() {
+    if [ -d "$WINEPREFIX" ] && command -v wineserver >/dev/null; then
+        wineserver -k </dev/null >/dev/null 2>&1 || true
+    fi
+}
+
+# Ends the Xvfb that this project started for the display, if it still runs: the recorded
+# process must still be an Xvfb serving that display. Any other X server is left alone.
+veltane_stop_display() {
+    local pid
+    [ -f "$VELTANE_XVFB_PIDFILE" ] || return 0
+    pid="$(cat "$VELTANE_XVFB_PIDFILE")"
+    if [[ "$pid" =~ ^[0-9]+$ ]] &&
+        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "^Xvfb $DISPLAY "; then
+        kill "$pid"
+    fi
+    rm -f "$VELTANE_XVFB_PIDFILE"
 }

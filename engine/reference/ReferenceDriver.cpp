@@ -167,7 +167,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     return 0;
 }
 
-int16_t RunWholeImage(EngineSeam* seam, int32_t height, int32_t width) {
+int16_t SmoothArea(EngineSeam* seam, int32_t height, int32_t width) {
     int32_t planes = seam->destLastPlane - seam->destFirstPlane + 1;
     int32_t budget = seam->bufferBudget / 2;
 

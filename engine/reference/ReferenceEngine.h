@@ -43,6 +43,6 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
                     int32_t width, int32_t planes, float radius, float threshold, int32_t quality,
                     int32_t mode, int32_t budget);
 
-int16_t RunWholeImage(EngineSeam* seam, int32_t height, int32_t width);
+int16_t SmoothArea(EngineSeam* seam, int32_t height, int32_t width);
 
 } // namespace reference

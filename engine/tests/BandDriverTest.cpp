@@ -316,26 +316,39 @@ TEST(BandDriver, EdgeOnlyTurnsAFlatAreaBlackInEveryPlane) {
     }
 }
 
+// 5 bands of 4 planes: 20 looks at the clock, which advances by the step at every reading. A look
+// that finds the clock past the next blink reads it again, blinks and sets the next blink 10
+// ticks on. With a step of 1 an interval of 9 would blink at 13 and one of 11 at 15.
+struct PacingCase {
+    int32_t tickStep;
+    std::vector<int32_t> blinkTicks;
+};
+
 TEST(BandDriver, PreviewBlinksTheBusyLineAtMostEveryTenTicks) {
+    const PacingCase cases[] = {
+        {1, {2, 14}},
+        {3, {6, 21, 36, 51, 66}},
+        {5, {10, 30, 50, 70, 90, 110, 130}},
+    };
     std::mt19937 random(15);
     const TestImage image = MakeRandomImage(random, 14, 6, 4);
     for (const EngineUnderTest& engine : engines) {
+        for (const PacingCase& c : cases) {
+            RunSetup setup;
+            setup.inDialog = true;
+            setup.tickStep = c.tickStep;
+            setup.bufferBudget = BudgetForBandHeight(4, 6, 4, setup.radius);
+            const RunRecord run = RunEngine(engine.fast, image, setup);
+            ASSERT_EQ(run.result, 0);
+            EXPECT_TRUE(run.requests.empty());
+            EXPECT_TRUE(run.progress.empty());
+            EXPECT_EQ(run.blinkTicks, c.blinkTicks) << engine.name << " step " << c.tickStep;
+            EXPECT_EQ(run.busyBlinks, static_cast<int32_t>(c.blinkTicks.size())) << engine.name;
+        }
+
         RunSetup setup;
         setup.inDialog = true;
-        setup.tickStep = 3;
         setup.bufferBudget = BudgetForBandHeight(4, 6, 4, setup.radius);
-        const RunRecord run = RunEngine(engine.fast, image, setup);
-        ASSERT_EQ(run.result, 0);
-        EXPECT_TRUE(run.requests.empty());
-        EXPECT_TRUE(run.progress.empty());
-        // 5 bands of 4 planes: 20 looks at the clock. Ticks 3, 6+10: blinks at 3, 18, 33, 48, ...
-        ASSERT_FALSE(run.blinkTicks.empty()) << engine.name;
-        EXPECT_EQ(run.blinkTicks.front(), 6) << engine.name;
-        for (size_t i = 1; i < run.blinkTicks.size(); ++i) {
-            EXPECT_GE(run.blinkTicks[i] - run.blinkTicks[i - 1], 10) << engine.name;
-        }
-        EXPECT_EQ(run.busyBlinks, 5) << engine.name;
-
         setup.tickStep = 0;
         EXPECT_EQ(RunEngine(engine.fast, image, setup).busyBlinks, 0) << engine.name;
         setup.tickStep = 3;

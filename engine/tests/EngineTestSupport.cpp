@@ -76,6 +76,13 @@ int16_t ServeBand(void* context, const BandRequest* request, BandDelivery* deliv
     const TestImage& source = *host->source;
     const int32_t sourceTop = request->sourceTop - host->filterTop;
     const int32_t sourceRows = request->sourceBottom - request->sourceTop;
+    if (host->servesInPlace) {
+        delivery->sourcePixels = const_cast<uint8_t*>(source.Row(sourceTop));
+        delivery->sourceRowStride = source.stride;
+        delivery->destPixels = host->output.Row(request->destTop - host->filterTop);
+        delivery->destRowStride = host->output.stride;
+        return 0;
+    }
     // Fresh buffers of exactly the requested rows, so that a write outside them is caught.
     host->sourceBand = std::vector<uint8_t>(source.Row(sourceTop),
                                             source.Row(sourceTop) +
@@ -173,8 +180,8 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
         seam.toggleBusyLine = nullptr;
     }
     RunRecord record;
-    record.result = fast ? RunWholeImage(&seam, image.height, image.width)
-                         : reference::RunWholeImage(&seam, image.height, image.width);
+    record.result = fast ? SmoothArea(&seam, image.height, image.width)
+                         : reference::SmoothArea(&seam, image.height, image.width);
     host.Commit();
     record.output = host.output;
     record.requests = host.requests;

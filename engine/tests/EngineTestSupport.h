@@ -1,5 +1,6 @@
-// Fixtures shared by the engine tests: test images, a host that serves bands and records what it
-// was asked, and an allocator that counts and can refuse.
+// The band server of the engine's tests, the module's adapter tests, the host program's expected
+// results and the benchmarks: test images, a host that serves bands and records what it was asked,
+// and an allocator that counts and can refuse.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +37,14 @@ struct CountingAllocator {
 
 // Plays the host for band requests: each request gets freshly allocated copies of the requested
 // source rows and a destination buffer of exactly the requested rows (preset to the source), which
-// is committed to the output when the next request comes or the run ends.
+// is committed to the output when the next request comes or the run ends. Serving in place hands
+// out the rows of the source and the output themselves, as a host that keeps whole images does
+// (benchmarks measure the engine without the copies).
 struct TestHost {
     const TestImage* source = nullptr;
     TestImage output;
     int16_t filterTop = 0;
+    bool servesInPlace = false;
     int32_t failAtRequest = 0; // 1-based request that answers failCode
     int16_t failCode = 0;
     std::vector<BandRequest> requests;

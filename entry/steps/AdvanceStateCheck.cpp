@@ -1,7 +1,7 @@
 #include "entry/steps/AdvanceStateCheck.h"
 
-#include "entry/HostRecord.h"
-#include "entry/UtilityLibrary.h"
+#include "contract/HostRecord.h"
+#include "contract/UtilityLibrary.h"
 
 bool HostCanAdvanceState(const HostFilterRecord* record) {
     return (WarnHostAdvanceStateAvailable(record->advanceStateProc) & 0xFF) != 0;

@@ -1,8 +1,8 @@
-#include "engine/win32/HostEngineAdapter.h"
+#include "contract/HostRecord.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
 #include "entry/ParamBlock.h"
 #include "entry/RunSteps.h"
+#include "entry/steps/HostEngineAdapter.h"
 #include "entry/steps/RegionRequests.h"
 
 namespace {

@@ -1,7 +1,7 @@
+#include "contract/UtilityLibrary.h"
+#include "contract/Vocabulary.h"
 #include "entry/FilterGlobals.h"
-#include "entry/ResultCodes.h"
 #include "entry/RunSteps.h"
-#include "entry/UtilityLibrary.h"
 #include "scripting/DescriptorWriter.h"
 
 void FinishStep(FilterGlobals* globals) {

@@ -1,8 +1,8 @@
+#include "contract/UtilityLibrary.h"
+#include "contract/Vocabulary.h"
 #include "entry/FilterGlobals.h"
 #include "entry/ParamBlock.h"
-#include "entry/ResultCodes.h"
 #include "entry/RunSteps.h"
-#include "entry/UtilityLibrary.h"
 #include "entry/steps/AdvanceStateCheck.h"
 
 void ParametersStep(FilterGlobals* globals) {

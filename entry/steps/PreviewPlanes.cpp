@@ -1,6 +1,6 @@
 #include "entry/steps/PreviewPlanes.h"
 
-#include "entry/HostRecord.h"
+#include "contract/HostRecord.h"
 
 int16_t PreviewPlaneCount(const HostFilterRecord* record) {
     switch (record->imageMode) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "contract/HostRecord.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
 #include "entry/steps/PreviewPlanes.h"
 #include "preview/PreviewState.h"
 

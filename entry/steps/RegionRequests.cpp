@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "entry/HostRecord.h"
-#include "entry/UtilityLibrary.h"
+#include "contract/HostRecord.h"
+#include "contract/UtilityLibrary.h"
 
 void RequestFirstRow(HostFilterRecord* record) {
     record->destFirstPlane = 0;

@@ -1,5 +1,5 @@
+#include "contract/HostRecord.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/RegionRequests.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "contract/Vocabulary.h"
 #include "entry/FilterGlobals.h"
-#include "entry/ResultCodes.h"
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
 #include "hostlib/PluginTestControl.h"

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "entry/EntryPoint.h"
+#include "contract/EntryPoint.h"
 
 namespace veltane::host {
 
-using EntryPointProc = decltype(&ENTRYPOINT);
+using EntryPointProc = FilterEntryProc;
 
 class ModuleLoadError : public std::runtime_error {
 public:

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "entry/HostDescriptors.h"
+#include "contract/HostDescriptors.h"
 
 namespace veltane::host {
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "contract/Vocabulary.h"
+
 namespace veltane::host {
 
 // An advance-state request the host cannot serve: planes outside the image, a reversed
@@ -10,9 +12,9 @@ namespace veltane::host {
 // or a call outside any session call.
 constexpr int16_t hostBadRequestError = -50;
 // The delivery buffers could not be had.
-constexpr int16_t hostOutOfMemoryError = -108;
+constexpr int16_t hostOutOfMemoryError = outOfMemoryError;
 // The host's cancellation answer (what a user's Escape gives), for failure switches.
-constexpr int16_t hostUserCancelledError = -128;
+constexpr int16_t hostUserCancelledError = userCancelledError;
 // Descriptor reading: a value read with the wrong type, or read before any key.
 constexpr int16_t descriptorWrongTypeError = -1703;
 constexpr int16_t descriptorNoCurrentKeyError = -1701;

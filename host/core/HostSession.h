@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "entry/HostDescriptors.h"
-#include "entry/HostRecord.h"
+#include "contract/HostDescriptors.h"
+#include "contract/HostRecord.h"
 #include "host/core/FilterModule.h"
 #include "host/core/HostDescriptorModel.h"
 #include "host/core/HostImage.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "entry/HostRecord.h"
+#include "contract/HostRecord.h"
 #include "host/core/HostImage.h"
 
 namespace veltane::host {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-void DesktopDocument::Open(HostImage image, std::filesystem::path file) {
+void DesktopDocument::Open(veltane::host::Image8 image, std::filesystem::path file) {
+    description_ = DescribeImage(image);
     image_ = std::move(image);
     file_ = std::move(file);
     undo_.clear();
@@ -13,7 +14,7 @@ void DesktopDocument::Open(HostImage image, std::filesystem::path file) {
     savedRevision_ = revision_;
 }
 
-void DesktopDocument::Replace(HostImage image) {
+void DesktopDocument::Replace(veltane::host::Image8 image) {
     undo_.push_back(Version{std::move(image_), revision_});
     if (undo_.size() > undoDepth) {
         undo_.pop_front();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "host/core/HostImage.h"
 #include "host/program/CommandLine.h"
 #include "host/program/ImageMapping.h"
 
@@ -17,14 +18,17 @@ constexpr size_t undoDepth = 20;
 class DesktopDocument {
 public:
     bool HasImage() const { return image_.width > 0; }
-    const HostImage& Image() const { return image_; }
+    const veltane::host::Image8& Image() const { return image_; }
+    // Its mode, colour planes and transparency, as the host describes it to a module.
+    const ImageDescription& Description() const { return description_; }
     // The file the image was opened from or last saved to; empty before that.
     const std::filesystem::path& File() const { return file_; }
 
     // A newly opened image: no history, no selection, nothing unsaved.
-    void Open(HostImage image, std::filesystem::path file);
+    // Throws JobError for an image the host cannot describe.
+    void Open(veltane::host::Image8 image, std::filesystem::path file);
     // The result of a filter run replaces the image; Undo brings the old one back.
-    void Replace(HostImage image);
+    void Replace(veltane::host::Image8 image);
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
@@ -46,11 +50,12 @@ public:
 
 private:
     struct Version {
-        HostImage image;
+        veltane::host::Image8 image;
         uint64_t revision = 0;
     };
 
-    HostImage image_;
+    veltane::host::Image8 image_;
+    ImageDescription description_;
     std::filesystem::path file_;
     uint64_t revision_ = 0;
     uint64_t savedRevision_ = 0;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "entry/HostDescriptors.h"
+#include "contract/HostDescriptors.h"
 #include "host/program/JobError.h"
 #include "host/program/ResultNames.h"
 #include "host/program/RunImages.h"
@@ -81,9 +81,9 @@ int16_t HOST_CALL SetPropertyWatchingDialog(uint32_t signature, uint32_t key, in
 }
 
 veltane::host::RunSetup SetupFor(const FilterRunRequest& request) {
-    const HostImage& image = *request.image;
+    const ImageDescription& image = request.description;
     veltane::host::RunSetup setup;
-    setup.source = ColourPlanesAndTransparency(image);
+    setup.source = *request.image;
     setup.planeCount = image.planeCount;
     setup.imageMode = image.imageMode;
     setup.filterRect = HostRect{int16_t(request.area.top), int16_t(request.area.left),
@@ -99,9 +99,10 @@ veltane::host::RunSetup SetupFor(const FilterRunRequest& request) {
 FilterRunOutcome RunFilter(HostSession& session, const FilterRunRequest& request,
                            RunFeedback& feedback) {
     const ModuleDescription& module = *request.module;
-    if (!module.modes.Accepts(request.image->imageMode)) {
-        throw JobError(module.name + " does not accept " + ModeWords(request.image->imageMode) +
-                       "; it accepts image modes " + ModeList(module.modes));
+    if (!module.modes.Accepts(request.description.imageMode)) {
+        throw JobError(module.name + " does not accept " +
+                       ModeWords(request.description.imageMode) + "; it accepts image modes " +
+                       ModeList(module.modes));
     }
     try {
         session.Configure(SetupFor(request));
@@ -133,7 +134,8 @@ FilterRunOutcome RunFilter(HostSession& session, const FilterRunRequest& request
             session.ModuleCalls().empty() ? 0 : session.ModuleCalls().back().selector;
         return outcome;
     }
-    outcome.image = WithOutputColour(*request.image, session.Output());
+    outcome.image = session.Output();
+    KeepInputTransparency(request.description, session.Source(), *outcome.image);
     if (session.DescriptorParams().descriptor != handedIn) {
         if (const veltane::host::Descriptor* written = session.CurrentDescriptor()) {
             outcome.recorded = *written;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/core/HostDescriptorModel.h"
+#include "host/core/HostImage.h"
 #include "host/core/HostSession.h"
 #include "host/program/CommandLine.h"
 #include "host/program/ImageMapping.h"
@@ -28,7 +29,8 @@ public:
 
 struct FilterRunRequest {
     const ModuleDescription* module = nullptr;
-    const HostImage* image = nullptr;
+    const veltane::host::Image8* image = nullptr;
+    ImageDescription description;
     AreaRect area;
     // The recorded action to replay without the dialog; absent: the first use, with it.
     std::optional<veltane::host::Descriptor> replay;
@@ -39,7 +41,7 @@ struct FilterRunRequest {
 struct FilterRunOutcome {
     int16_t result = 0;
     int16_t failedSelector = 0;                        // the step that failed, when result is not 0
-    std::optional<HostImage> image;                    // the filtered image, on success
+    std::optional<veltane::host::Image8> image;        // the filtered image, on success
     std::optional<veltane::host::Descriptor> recorded; // what the finish step wrote
 };
 

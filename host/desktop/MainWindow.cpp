@@ -110,7 +110,7 @@ ViewMapping CurrentMapping(const MainWindowState& state) {
                    state.scrollY);
 }
 
-std::wstring ModeText(const HostImage& image) {
+std::wstring ModeText(const ImageDescription& image) {
     std::wstring text = image.imageMode == imageModeGrey ? L"Grey" : L"RGB";
     return image.hasTransparency ? text + L" with alpha" : text;
 }
@@ -123,9 +123,9 @@ void UpdateStatus(MainWindowState& state) {
     std::wstring zoom;
     std::wstring selection;
     if (state.document.HasImage()) {
-        const HostImage& image = state.document.Image();
+        const veltane::host::Image8& image = state.document.Image();
         size = std::to_wstring(image.width) + L" x " + std::to_wstring(image.height) + L", " +
-               ModeText(image);
+               ModeText(state.document.Description());
         const int32_t permille = ZoomPermille(CurrentZoom(state));
         zoom = std::to_wstring(permille / 10) +
                (permille % 10 != 0 ? L"." + std::to_wstring(permille % 10) : L"") + L"%";
@@ -187,8 +187,9 @@ bool WriteImage(MainWindowState& state, const std::filesystem::path& file) {
     const std::string name = Utf8FromPath(file);
     try {
         RequireWritableFormat(name);
-        const Image image = MapFromHost(state.document.Image());
-        if (image.channels % 2 == 0 && OutputFormatOf(name) == ImageFormat::jpeg) {
+        const veltane::host::Image8& image = state.document.Image();
+        if (state.document.Description().hasTransparency &&
+            OutputFormatOf(name) == ImageFormat::jpeg) {
             const std::wstring question = L"JPEG keeps no transparency: " +
                                           file.filename().wstring() +
                                           L" will be written without the image's alpha.";
@@ -247,8 +248,7 @@ bool ConfirmDiscard(MainWindowState& state) {
 
 void OpenFile(MainWindowState& state, const std::filesystem::path& file) {
     try {
-        HostImage image = MapToHost(ReadImageFile(Utf8FromPath(file)));
-        state.document.Open(std::move(image), file);
+        state.document.Open(ReadImageFile(Utf8FromPath(file)), file);
     } catch (const JobError& error) {
         ShowMessage(state,
                     std::string(error.what()) +
@@ -358,6 +358,7 @@ void RunModule(MainWindowState& state, size_t module,
     FilterRunRequest request;
     request.module = &description;
     request.image = &state.document.Image();
+    request.description = state.document.Description();
     request.area = state.document.FilterArea();
     request.replay = std::move(replay);
     request.ownerWindow = state.window;
@@ -540,7 +541,8 @@ LRESULT OnInitMenuPopup(MainWindowState& state, HMENU menu) {
     const auto& modules = state.shelf->Modules();
     for (size_t module = 0; module < modules.size(); ++module) {
         EnableItem(menu, UINT(commandFirstFilter + module),
-                   hasImage && modules[module].modes.Accepts(state.document.Image().imageMode));
+                   hasImage &&
+                       modules[module].modes.Accepts(state.document.Description().imageMode));
         EnableItem(menu, UINT(commandFirstModuleAbout + module), idle);
     }
     return 0;
@@ -570,7 +572,8 @@ void PaintImage(MainWindowState& state, HDC dc) {
     const ViewMapping mapping = CurrentMapping(state);
     const uint32_t background = (uint32_t(GetRValue(workspace)) << 16) |
                                 (uint32_t(GetGValue(workspace)) << 8) | GetBValue(workspace);
-    ComposeView(state.document.Image(), mapping, size, background, state.canvas);
+    ComposeView(state.document.Image(), state.document.Description(), mapping, size, background,
+                state.canvas);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = size.width;
@@ -601,7 +604,7 @@ LRESULT OnPaint(MainWindowState& state) {
 // ---- Mouse selection
 
 AreaRect DragRectangle(const MainWindowState& state, int32_t column, int32_t row) {
-    const HostImage& image = state.document.Image();
+    const veltane::host::Image8& image = state.document.Image();
     column = std::clamp(column, 0, image.width - 1);
     row = std::clamp(row, 0, image.height - 1);
     return AreaRect{std::min(row, state.anchorRow), std::min(column, state.anchorColumn),
@@ -615,7 +618,7 @@ LRESULT OnLeftButtonDown(MainWindowState& state, int32_t x, int32_t y) {
     const ViewMapping mapping = CurrentMapping(state);
     const int32_t column = ImageColumnAt(mapping, x);
     const int32_t row = ImageRowAt(mapping, y);
-    const HostImage& image = state.document.Image();
+    const veltane::host::Image8& image = state.document.Image();
     if (column < 0 || row < 0 || column >= image.width || row >= image.height) {
         return 0;
     }

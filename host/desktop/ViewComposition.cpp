@@ -16,8 +16,9 @@ uint32_t CheckerAt(int32_t x, int32_t y, const ViewMapping& mapping) {
 
 } // namespace
 
-void ComposeView(const HostImage& image, const ViewMapping& mapping, ViewSize area,
-                 uint32_t background, std::vector<uint32_t>& pixels) {
+void ComposeView(const veltane::host::Image8& image, const ImageDescription& description,
+                 const ViewMapping& mapping, ViewSize area, uint32_t background,
+                 std::vector<uint32_t>& pixels) {
     pixels.assign(size_t(std::max(area.width, 0)) * size_t(std::max(area.height, 0)), background);
     if (image.width <= 0 || image.height <= 0) {
         return;
@@ -33,18 +34,19 @@ void ComposeView(const HostImage& image, const ViewMapping& mapping, ViewSize ar
     for (int32_t x = left; x < right; ++x) {
         columns[size_t(x - left)] = std::clamp(ImageColumnAt(mapping, x), 0, image.width - 1);
     }
-    const size_t planes = size_t(image.planeCount);
+    const size_t planes = size_t(image.planes);
+    const bool colour = description.planeCount == 3;
     for (int32_t y = top; y < bottom; ++y) {
         const size_t row = size_t(std::clamp(ImageRowAt(mapping, y), 0, image.height - 1));
         uint32_t* const out = pixels.data() + size_t(y) * size_t(area.width);
         for (int32_t x = left; x < right; ++x) {
             const size_t pixel = row * size_t(image.width) + size_t(columns[size_t(x - left)]);
-            const uint8_t* const colour = image.colour.data() + pixel * planes;
-            uint32_t red = colour[0];
-            uint32_t green = planes == 3 ? colour[1] : red;
-            uint32_t blue = planes == 3 ? colour[2] : red;
-            if (image.hasTransparency) {
-                const uint32_t alpha = image.alpha[pixel];
+            const uint8_t* const bytes = image.pixels.data() + pixel * planes;
+            uint32_t red = bytes[0];
+            uint32_t green = colour ? bytes[1] : red;
+            uint32_t blue = colour ? bytes[2] : red;
+            if (description.hasTransparency) {
+                const uint32_t alpha = bytes[description.planeCount];
                 const uint32_t under = CheckerAt(x, y, mapping);
                 red = Blend(red, alpha, (under >> 16) & 0xFF);
                 green = Blend(green, alpha, (under >> 8) & 0xFF);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/core/HostImage.h"
 #include "host/desktop/ViewGeometry.h"
 #include "host/program/ImageMapping.h"
 
@@ -18,5 +19,6 @@ constexpr uint32_t checkerDark = 0xCCCCCC;
 // neighbour), blended over the checkerboard by its alpha, rounded; pixels beside the image
 // show `background`. The checkerboard is anchored at the image's top-left corner, so it moves
 // with the image when scrolled.
-void ComposeView(const HostImage& image, const ViewMapping& mapping, ViewSize area,
-                 uint32_t background, std::vector<uint32_t>& pixels);
+void ComposeView(const veltane::host::Image8& image, const ImageDescription& description,
+                 const ViewMapping& mapping, ViewSize area, uint32_t background,
+                 std::vector<uint32_t>& pixels);

@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "contract/Vocabulary.h"
 #include "host/program/JobError.h"
-#include "host/program/ParameterRanges.h"
 
 namespace {
 
@@ -53,16 +53,27 @@ enum class OptionId {
     module
 };
 
-const std::map<std::string, OptionId>& SmoothOptionNames() {
-    static const std::map<std::string, OptionId> names = {
-        {"--radius", OptionId::radius},   {"--threshold", OptionId::threshold},
-        {"--quality", OptionId::quality}, {"--mode", OptionId::mode},
-        {"--rect", OptionId::rect},       {"--mask", OptionId::mask},
-        {"--memory", OptionId::memory},   {"--record", OptionId::record},
-        {"--action", OptionId::action},   {"--modules", OptionId::modules},
-        {"--module", OptionId::module},
+struct KnownOption {
+    OptionId id;
+    OptionValueKind kind;
+};
+
+// Every option of the smooth command; the modules command takes --modules only.
+const std::map<std::string, KnownOption>& SmoothOptionTable() {
+    static const std::map<std::string, KnownOption> table = {
+        {"--radius", {OptionId::radius, OptionValueKind::value}},
+        {"--threshold", {OptionId::threshold, OptionValueKind::value}},
+        {"--quality", {OptionId::quality, OptionValueKind::value}},
+        {"--mode", {OptionId::mode, OptionValueKind::value}},
+        {"--rect", {OptionId::rect, OptionValueKind::value}},
+        {"--mask", {OptionId::mask, OptionValueKind::path}},
+        {"--memory", {OptionId::memory, OptionValueKind::value}},
+        {"--record", {OptionId::record, OptionValueKind::path}},
+        {"--action", {OptionId::action, OptionValueKind::path}},
+        {"--modules", {OptionId::modules, OptionValueKind::path}},
+        {"--module", {OptionId::module, OptionValueKind::path}},
     };
-    return names;
+    return table;
 }
 
 bool IsOption(const std::string& argument) {
@@ -117,43 +128,45 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
             continue;
         }
         const OptionArgument option = TakeOption(arguments, index);
-        const auto known = SmoothOptionNames().find(option.name);
-        if (known == SmoothOptionNames().end()) {
+        const auto known = SmoothOptionTable().find(option.name);
+        if (known == SmoothOptionTable().end()) {
             Fail("unknown option '" + option.name + "'");
         }
-        switch (known->second) {
+        const std::string value =
+            known->second.kind == OptionValueKind::path ? PathValue(option) : option.value;
+        switch (known->second.id) {
         case OptionId::radius:
-            SetOnce(options.radius, ParseParameterValue(option.name, option.value), option.name);
+            SetOnce(options.radius, ParseParameterValue(option.name, value), option.name);
             break;
         case OptionId::threshold:
-            SetOnce(options.threshold, ParseParameterValue(option.name, option.value), option.name);
+            SetOnce(options.threshold, ParseParameterValue(option.name, value), option.name);
             break;
         case OptionId::quality:
-            SetOnce(options.quality, ParseQuality(option.value), option.name);
+            SetOnce(options.quality, ParseQuality(value), option.name);
             break;
         case OptionId::mode:
-            SetOnce(options.mode, ParseMode(option.value), option.name);
+            SetOnce(options.mode, ParseMode(value), option.name);
             break;
         case OptionId::rect:
-            SetOnce(options.rect, ParseRect(option.value), option.name);
+            SetOnce(options.rect, ParseRect(value), option.name);
             break;
         case OptionId::memory:
-            SetOnce(options.memory, ParseMemory(option.value), option.name);
+            SetOnce(options.memory, ParseMemory(value), option.name);
             break;
         case OptionId::mask:
-            SetOnce(options.mask, PathValue(option), option.name);
+            SetOnce(options.mask, value, option.name);
             break;
         case OptionId::record:
-            SetOnce(options.record, PathValue(option), option.name);
+            SetOnce(options.record, value, option.name);
             break;
         case OptionId::action:
-            SetOnce(options.action, PathValue(option), option.name);
+            SetOnce(options.action, value, option.name);
             break;
         case OptionId::modules:
-            SetOnce(options.modulesFolder, PathValue(option), option.name);
+            SetOnce(options.modulesFolder, value, option.name);
             break;
         case OptionId::module:
-            SetOnce(options.module, PathValue(option), option.name);
+            SetOnce(options.module, value, option.name);
             break;
         }
     }
@@ -215,7 +228,7 @@ double ParseParameterValue(const std::string& option, const std::string& text) {
     if (!value) {
         Fail(option + " needs a number, not '" + text + "'");
     }
-    if (*value < minimumParameterValue || *value > maximumParameterValue) {
+    if (*value < smallestRangeValue || *value > largestRangeValue) {
         Fail(option + " must be between 0.1 and 100.0, not " + text);
     }
     return *value;
@@ -309,12 +322,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.modules = ParseModules(arguments);
         return line;
     }
+    if (arguments[0] == "path-options") {
+        if (arguments.size() > 1) {
+            Fail("unexpected argument '" + arguments[1] + "'");
+        }
+        line.kind = CommandKind::pathOptions;
+        return line;
+    }
     if (arguments[0] == "gui") {
         line.kind = CommandKind::gui;
         line.gui = ParseGui(arguments);
         return line;
     }
     Fail("unknown command '" + arguments[0] + "'");
+}
+
+std::string OptionKindsText() {
+    std::string text;
+    for (const auto& [name, known] : SmoothOptionTable()) {
+        text += name + (known.kind == OptionValueKind::path ? " path\n" : " value\n");
+    }
+    return text;
 }
 
 std::string UsageText() {
@@ -324,6 +352,7 @@ std::string UsageText() {
            "                      [--memory BYTES] [--record ACTION.json] [--action ACTION.json]\n"
            "                      [--modules FOLDER] [--module FILE]\n"
            "       krfhost modules [--modules FOLDER]\n"
+           "       krfhost path-options\n"
            "       krfhost gui [IMAGE] [--modules FOLDER] [--memory BYTES]\n"
            "\n"
            "Radius and Threshold take 0.1 to 100.0; options left out keep the module's values.\n"

@@ -44,7 +44,7 @@ struct GuiOptions {
     std::optional<int32_t> memory;
 };
 
-enum class CommandKind { help, smooth, modules, gui };
+enum class CommandKind { help, smooth, modules, pathOptions, gui };
 
 struct CommandLine {
     CommandKind kind = CommandKind::help;
@@ -63,6 +63,14 @@ int16_t ParseQuality(const std::string& text);
 int16_t ParseMode(const std::string& text);
 AreaRect ParseRect(const std::string& text);
 int32_t ParseMemory(const std::string& text);
+
+// What an option's value is: the name of a file or folder, or a plain value.
+enum class OptionValueKind { path, value };
+
+// The path-options command's table, for scripts that hand the program file names from another
+// system: one line per option, "--name path" or "--name value", sorted by name. Every word that
+// is not an option or an option's value is a file name.
+std::string OptionKindsText();
 
 // The usage text printed by the help command and after a usage error.
 std::string UsageText();

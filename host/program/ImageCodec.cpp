@@ -15,6 +15,8 @@
 
 #include "host/program/JobError.h"
 
+using veltane::host::Image8;
+
 namespace {
 
 std::string LowerExtension(const std::string& fileName) {
@@ -99,7 +101,7 @@ const char* FormatName(ImageFormat format) {
     return "?";
 }
 
-Image DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name) {
+Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name) {
     if (bytes.empty()) {
         throw JobError(name + " is empty");
     }
@@ -132,19 +134,19 @@ Image DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std:
     if (channels < 1 || channels > 4 || width < 1 || height < 1) {
         throw JobError(name + " has a layout the host does not support");
     }
-    Image image;
+    Image8 image;
     image.width = width;
     image.height = height;
-    image.channels = channels;
+    image.planes = channels;
     image.pixels.assign(pixels.get(), pixels.get() + image.RowBytes() * height);
     return image;
 }
 
-std::vector<uint8_t> EncodeImage(const Image& image, ImageFormat format) {
+std::vector<uint8_t> EncodeImage(const Image8& image, ImageFormat format) {
     std::vector<uint8_t> out;
     const int width = image.width;
     const int height = image.height;
-    const int channels = image.channels;
+    const int channels = image.planes;
     const void* const pixels = image.pixels.data();
     int written = 0;
     switch (format) {

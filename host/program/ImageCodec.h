@@ -1,4 +1,5 @@
-// Image files by format: decoding and encoding in memory, the format chosen by the extension.
+// veltane::host::Image8 files by format: decoding and encoding in memory, the format chosen by the
+// extension.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/program/Image.h"
+#include "host/core/HostImage.h"
 
 enum class ImageFormat { png, bmp, tga, jpeg, pnm };
 
@@ -22,7 +23,8 @@ constexpr int32_t maximumImageSide = 32767;
 
 // Decodes an 8-bit image of the given format; `name` appears in the messages. Throws JobError
 // for data of another format, 16-bit samples, images over the size limit and corrupt data.
-Image DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name);
+veltane::host::Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format,
+                                  const std::string& name);
 
 // Encodes the image; JPEG keeps no alpha channel.
-std::vector<uint8_t> EncodeImage(const Image& image, ImageFormat format);
+std::vector<uint8_t> EncodeImage(const veltane::host::Image8& image, ImageFormat format);

@@ -5,7 +5,9 @@
 #include "host/program/JobError.h"
 #include "host/program/TextEncoding.h"
 
-Image ReadImageFile(const std::string& fileName) {
+using veltane::host::Image8;
+
+Image8 ReadImageFile(const std::string& fileName) {
     const std::optional<ImageFormat> format = InputFormatOf(fileName);
     if (!format) {
         throw JobError("cannot read " + fileName +
@@ -23,7 +25,7 @@ void RequireWritableFormat(const std::string& fileName) {
     }
 }
 
-std::vector<uint8_t> EncodeForFile(const Image& image, const std::string& fileName) {
+std::vector<uint8_t> EncodeForFile(const Image8& image, const std::string& fileName) {
     RequireWritableFormat(fileName);
     return EncodeImage(image, *OutputFormatOf(fileName));
 }

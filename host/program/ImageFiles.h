@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "host/program/Image.h"
+#include "host/core/HostImage.h"
 
 // The largest image file the host reads.
 constexpr uint64_t maximumImageFileBytes = uint64_t(1) << 30;
 
 // Reads and decodes; throws JobError naming the file for an unsupported extension, a missing
 // or unreadable file and undecodable data.
-Image ReadImageFile(const std::string& fileName);
+veltane::host::Image8 ReadImageFile(const std::string& fileName);
 
 // Checks that the host can write this kind of file; throws JobError otherwise.
 void RequireWritableFormat(const std::string& fileName);
 
 // The file's bytes for the image, in the format of the file name's extension.
-std::vector<uint8_t> EncodeForFile(const Image& image, const std::string& fileName);
+std::vector<uint8_t> EncodeForFile(const veltane::host::Image8& image, const std::string& fileName);

@@ -1,64 +1,41 @@
 #include "host/program/ImageMapping.h"
 
+#include <string>
+
 #include "host/program/JobError.h"
 
-HostImage MapToHost(const Image& image) {
-    HostImage host;
-    host.width = image.width;
-    host.height = image.height;
-    switch (image.channels) {
+using veltane::host::Image8;
+
+ImageDescription DescribeImage(const Image8& image) {
+    ImageDescription description;
+    switch (image.planes) {
     case 1:
     case 2:
-        host.imageMode = imageModeGrey;
-        host.planeCount = 1;
+        description.imageMode = imageModeGrey;
+        description.planeCount = 1;
         break;
     case 3:
     case 4:
-        host.imageMode = imageModeRgb;
-        host.planeCount = 3;
+        description.imageMode = imageModeRgb;
+        description.planeCount = 3;
         break;
     default:
-        throw JobError("images with " + std::to_string(image.channels) +
+        throw JobError("images with " + std::to_string(image.planes) +
                        " channels are not supported");
     }
-    host.hasTransparency = image.channels == 2 || image.channels == 4;
-
-    const size_t pixelCount = static_cast<size_t>(image.width) * image.height;
-    const size_t planes = static_cast<size_t>(host.planeCount);
-    const size_t channels = static_cast<size_t>(image.channels);
-    host.colour.resize(pixelCount * planes);
-    if (host.hasTransparency) {
-        host.alpha.resize(pixelCount);
-    }
-    for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
-        const uint8_t* const from = &image.pixels[pixel * channels];
-        for (size_t plane = 0; plane < planes; ++plane) {
-            host.colour[pixel * planes + plane] = from[plane];
-        }
-        if (host.hasTransparency) {
-            host.alpha[pixel] = from[planes];
-        }
-    }
-    return host;
+    description.hasTransparency = image.planes == 2 || image.planes == 4;
+    return description;
 }
 
-Image MapFromHost(const HostImage& host) {
-    Image image;
-    image.width = host.width;
-    image.height = host.height;
-    const size_t planes = static_cast<size_t>(host.planeCount);
-    image.channels = host.planeCount + (host.hasTransparency ? 1 : 0);
-    const size_t channels = static_cast<size_t>(image.channels);
-    const size_t pixelCount = static_cast<size_t>(host.width) * host.height;
-    image.pixels.resize(pixelCount * channels);
-    for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
-        uint8_t* const to = &image.pixels[pixel * channels];
-        for (size_t plane = 0; plane < planes; ++plane) {
-            to[plane] = host.colour[pixel * planes + plane];
-        }
-        if (host.hasTransparency) {
-            to[planes] = host.alpha[pixel];
-        }
+void KeepInputTransparency(const ImageDescription& description, const Image8& input,
+                           Image8& output) {
+    if (!description.hasTransparency) {
+        return;
     }
-    return image;
+    const size_t planes = static_cast<size_t>(input.planes);
+    const size_t alpha = static_cast<size_t>(description.planeCount);
+    const size_t pixelCount = static_cast<size_t>(input.width) * static_cast<size_t>(input.height);
+    for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
+        output.pixels[pixel * planes + alpha] = input.pixels[pixel * planes + alpha];
+    }
 }

@@ -1,29 +1,26 @@
 // How the host describes an image file to a filter module: grey files are image mode 1 with one
 // colour plane, colour files mode 3 with three; an alpha channel is the layer's transparency and
-// never a colour plane, so a filter run cannot change it.
+// never a colour plane, so a filter run cannot change it. The file's interleaved pixels (colour,
+// then alpha) are already what the host delivers: colour planes first, transparency after them.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "host/program/Image.h"
+#include "host/core/HostImage.h"
 
 constexpr int16_t imageModeGrey = 1;
 constexpr int16_t imageModeRgb = 3;
 
-struct HostImage {
-    int32_t width = 0;
-    int32_t height = 0;
+struct ImageDescription {
     int16_t imageMode = 0;
-    int16_t planeCount = 0;       // colour planes, interleaved in `colour`
-    std::vector<uint8_t> colour;  // planeCount bytes per pixel, rows top to bottom
-    bool hasTransparency = false; // the file has an alpha channel
-    std::vector<uint8_t> alpha;   // one byte per pixel when hasTransparency
+    int16_t planeCount = 0;       // colour planes, the first of each pixel's bytes
+    bool hasTransparency = false; // one more byte per pixel: the file's alpha
 };
 
-// Splits a file's image into colour planes and transparency. Throws JobError for channel
-// counts other than 1 to 4.
-HostImage MapToHost(const Image& image);
+// The description of a file's image (1 to 4 channels); throws JobError for other channel counts.
+ImageDescription DescribeImage(const veltane::host::Image8& image);
 
-// The file image of a host image: the colour planes with the transparency put back.
-Image MapFromHost(const HostImage& image);
+// Puts the input's transparency back into the output of a run, byte for byte: whatever the
+// module wrote, a run changes colour planes only. Does nothing for an image without alpha.
+void KeepInputTransparency(const ImageDescription& description, const veltane::host::Image8& input,
+                           veltane::host::Image8& output);

@@ -28,6 +28,9 @@ ExitStatus RunCommand(const std::vector<std::string>& arguments) {
     case CommandKind::modules:
         RunModulesCommand(line.modules, std::cout, std::cerr);
         break;
+    case CommandKind::pathOptions:
+        std::cout << OptionKindsText();
+        break;
     case CommandKind::gui:
         return RunDesktop(line.gui) == 0 ? ExitStatus::success : ExitStatus::failed;
     }

@@ -1,6 +1,6 @@
 #include "host/program/ModuleDescription.h"
 
-#include "entry/HostDescriptors.h"
+#include "contract/HostDescriptors.h"
 #include "host/program/FourCharCodeText.h"
 #include "host/program/JobError.h"
 #include "host/program/TextEncoding.h"

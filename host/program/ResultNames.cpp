@@ -5,25 +5,25 @@
 std::string DescribeResult(int16_t code) {
     const char* words = nullptr;
     switch (code) {
-    case 0:
+    case noError:
         words = "success";
         break;
-    case -108:
+    case outOfMemoryError:
         words = "out of memory";
         break;
-    case -128:
+    case userCancelledError:
         words = "cancelled by the user";
         break;
-    case -1:
+    case dialogNotShownError:
         words = "the parameter dialog could not be shown";
         break;
-    case 1:
+    case previewClassRefusedError:
         words = "the preview could not be set up";
         break;
-    case -30100:
+    case unknownSelectorError:
         words = "unrecognised selector";
         break;
-    case -30900:
+    case missingHostFacilityError:
         words = "the host lacks a facility the module requires";
         break;
     case veltane::host::hostBadRequestError:

@@ -48,18 +48,16 @@ public:
     ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
-Image8 ReadMask(const std::string& fileName, const HostImage& image) {
-    const Image file = ReadImageFile(fileName);
-    if (file.channels != 1) {
+Image8 ReadMask(const std::string& fileName, const Image8& image) {
+    Image8 mask = ReadImageFile(fileName);
+    if (mask.planes != 1) {
         throw JobError("the mask " + fileName + " must be a greyscale image without alpha");
     }
-    if (file.width != image.width || file.height != image.height) {
-        throw JobError("the mask " + fileName + " is " + std::to_string(file.width) + " x " +
-                       std::to_string(file.height) + " pixels; the image is " +
+    if (mask.width != image.width || mask.height != image.height) {
+        throw JobError("the mask " + fileName + " is " + std::to_string(mask.width) + " x " +
+                       std::to_string(mask.height) + " pixels; the image is " +
                        std::to_string(image.width) + " x " + std::to_string(image.height));
     }
-    Image8 mask(file.width, file.height, 1);
-    mask.pixels = file.pixels;
     return mask;
 }
 
@@ -78,7 +76,8 @@ RecordedAction ReadAction(const std::string& fileName, const ModuleDescription& 
 
 // Everything a run needs from the user's files, read and checked before the module is loaded.
 struct JobInputs {
-    HostImage image;
+    Image8 image;
+    ImageDescription description;
     std::optional<Image8> mask;
     AreaRect area;
     std::optional<RecordedAction> action;
@@ -86,9 +85,10 @@ struct JobInputs {
 
 JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& module) {
     JobInputs inputs;
-    inputs.image = MapToHost(ReadImageFile(options.input));
-    if (!module.modes.Accepts(inputs.image.imageMode)) {
-        throw JobError(module.name + " does not accept " + ModeWords(inputs.image.imageMode) +
+    inputs.image = ReadImageFile(options.input);
+    inputs.description = DescribeImage(inputs.image);
+    if (!module.modes.Accepts(inputs.description.imageMode)) {
+        throw JobError(module.name + " does not accept " + ModeWords(inputs.description.imageMode) +
                        "; it accepts image modes " + ModeList(module.modes));
     }
     if (options.mask) {
@@ -102,11 +102,11 @@ JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& modu
     return inputs;
 }
 
-// Hands the images over to the run; afterwards `inputs` keeps only the image's transparency.
+// Hands the images over to the run as they are: the file's pixels are the planes the host delivers.
 veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options) {
-    const HostImage& image = inputs.image;
+    const ImageDescription& image = inputs.description;
     veltane::host::RunSetup setup;
-    setup.source = ColourPlanesAndTransparency(image);
+    setup.source = std::move(inputs.image);
     setup.planeCount = image.planeCount;
     setup.imageMode = image.imageMode;
     setup.filterRect = HostRect{int16_t(inputs.area.top), int16_t(inputs.area.left),
@@ -117,7 +117,6 @@ veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options
     setup.mask = std::move(inputs.mask);
     setup.sourceLayer = LayerOf(image);
     setup.destLayer = LayerOf(image);
-    inputs.image.colour = std::vector<uint8_t>();
     return setup;
 }
 
@@ -193,9 +192,9 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     ReplayWithProgress(session, messages);
 
     // Both outputs are written beside their names first and moved into place only when both are.
-    const Image outputImage =
-        MapFromHost(WithOutputColour(std::move(inputs.image), session.Output()));
-    if (outputImage.channels % 2 == 0 && OutputFormatOf(options.output) == ImageFormat::jpeg) {
+    Image8 outputImage = session.Output();
+    KeepInputTransparency(inputs.description, session.Source(), outputImage);
+    if (inputs.description.hasTransparency && OutputFormatOf(options.output) == ImageFormat::jpeg) {
         messages << "krfhost: note: JPEG keeps no transparency; " << options.output
                  << " is written without alpha\n";
     }

@@ -22,28 +22,6 @@ void Put(Descriptor& descriptor, uint32_t key, DescriptorValue value) {
 
 } // namespace
 
-uint32_t QualityCode(int16_t quality) {
-    switch (quality) {
-    case 15:
-        return FourCharCode("VQMd");
-    case 40:
-        return FourCharCode("VQHg");
-    default:
-        return FourCharCode("VQLw");
-    }
-}
-
-uint32_t ModeCode(int16_t mode) {
-    switch (mode) {
-    case 1:
-        return FourCharCode("VMEg");
-    case 2:
-        return FourCharCode("VMOv");
-    default:
-        return FourCharCode("VMNr");
-    }
-}
-
 Descriptor DescriptorForRun(const SmoothOptions& options, const Descriptor* recorded) {
     Descriptor descriptor = recorded != nullptr ? *recorded : Descriptor{};
     if (options.radius) {
@@ -53,10 +31,10 @@ Descriptor DescriptorForRun(const SmoothOptions& options, const Descriptor* reco
         Put(descriptor, thresholdKey, *options.threshold);
     }
     if (options.quality) {
-        Put(descriptor, qualityKey, EnumValue{qualityType, QualityCode(*options.quality)});
+        Put(descriptor, qualityKey, EnumValue{qualityEnumType, CodeFromQuality(*options.quality)});
     }
     if (options.mode) {
-        Put(descriptor, modeKey, EnumValue{modeType, ModeCode(*options.mode)});
+        Put(descriptor, modeKey, EnumValue{modeEnumType, CodeFromMode(*options.mode)});
     }
     return descriptor;
 }

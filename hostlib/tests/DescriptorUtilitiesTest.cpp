@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct FakeHost {
     int16_t callbackError = 0;
     HostDescriptorToken tokenSeenByCallback = nullptr;
     HostDescriptorParams* paramsSeenByCallback = nullptr;
-    FilterGlobals* globalsSeenByCallback = nullptr;
+    void* runRecordSeenByCallback = nullptr;
 };
 
 FakeHost* fake = nullptr;
@@ -46,10 +46,10 @@ int16_t HOST_CALL FakeCloseWriter(HostDescriptorToken token, HostDescriptor* des
     return fake->closeResult;
 }
 
-uint8_t HOST_CALL FakeCallback(FilterGlobals* globals, HostDescriptorParams* params,
+uint8_t HOST_CALL FakeCallback(void* runRecord, HostDescriptorParams* params,
                                HostDescriptorToken* token, int16_t* error) {
     fake->calls.push_back("callback");
-    fake->globalsSeenByCallback = globals;
+    fake->runRecordSeenByCallback = runRecord;
     fake->paramsSeenByCallback = params;
     fake->tokenSeenByCallback = *token;
     *error = fake->callbackError;
@@ -72,22 +72,22 @@ protected:
 
     int16_t Read() {
         int16_t result = 12345;
-        UtilReadDescriptors(globals(), &params, &support, &FakeCallback, &result);
+        UtilReadDescriptors(runRecord(), &params, &support, &FakeCallback, &result);
         return result;
     }
     int16_t Write() {
         int16_t result = 12345;
-        UtilWriteDescriptors(globals(), &params, &support, &FakeCallback, &result);
+        UtilWriteDescriptors(runRecord(), &params, &support, &FakeCallback, &result);
         return result;
     }
-    FilterGlobals* globals() { return reinterpret_cast<FilterGlobals*>(&globalsObject); }
+    void* runRecord() { return &runRecordObject; }
 
     FakeHost host;
     HostReadDescriptorProcs readProcs{};
     HostWriteDescriptorProcs writeProcs{};
     HostDescriptorParams params{};
     int support = 0;
-    int globalsObject = 0;
+    int runRecordObject = 0;
 };
 
 using Calls = std::vector<std::string>;
@@ -98,7 +98,7 @@ TEST_F(PluginDescriptorUtilities, ReadingOpensCallsBackAndCloses) {
     EXPECT_EQ(host.calls, (Calls{"openReader(descriptor)", "callback", "closeReader(token)"}));
     EXPECT_EQ(host.tokenSeenByCallback, &host.readerObject);
     EXPECT_EQ(host.paramsSeenByCallback, &params);
-    EXPECT_EQ(host.globalsSeenByCallback, globals());
+    EXPECT_EQ(host.runRecordSeenByCallback, runRecord());
     EXPECT_EQ(params.descriptor, &host.descriptorObject); // the host's descriptor stays
 }
 
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Results, WriteResults, resultCases);
 TEST_F(PluginDescriptorUtilities, ReadingWithNothingToReadCallsNothingAndLeavesZero) {
     host.openResult = &host.readerObject;
     int16_t result = 7;
-    UtilReadDescriptors(globals(), nullptr, &support, &FakeCallback, &result);
+    UtilReadDescriptors(runRecord(), nullptr, &support, &FakeCallback, &result);
     EXPECT_EQ(result, 0);
 
     params.descriptor = nullptr;
@@ -150,7 +150,7 @@ TEST_F(PluginDescriptorUtilities, ReadingWithNothingToReadCallsNothingAndLeavesZ
     EXPECT_EQ(Read(), 0);
     params.readProcs = &readProcs;
 
-    UtilReadDescriptors(globals(), &params, &support, nullptr, &result);
+    UtilReadDescriptors(runRecord(), &params, &support, nullptr, &result);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(host.calls.empty());
 
@@ -163,7 +163,7 @@ TEST_F(PluginDescriptorUtilities, ReadingWithNothingToReadCallsNothingAndLeavesZ
 TEST_F(PluginDescriptorUtilities, WritingWithoutTablesCallsNothingAndLeavesZero) {
     host.openResult = &host.writerObject;
     int16_t result = 7;
-    UtilWriteDescriptors(globals(), nullptr, &support, &FakeCallback, &result);
+    UtilWriteDescriptors(runRecord(), nullptr, &support, &FakeCallback, &result);
     EXPECT_EQ(result, 0);
     params.writeProcs = nullptr;
     EXPECT_EQ(Write(), 0);
@@ -183,7 +183,7 @@ TEST_F(PluginDescriptorUtilities, WritingNeedsNoDescriptorToStartFrom) {
 
 TEST_F(PluginDescriptorUtilities, ANullResultAddressIsTolerated) {
     host.openResult = &host.readerObject;
-    UtilReadDescriptors(globals(), &params, &support, &FakeCallback, nullptr);
+    UtilReadDescriptors(runRecord(), &params, &support, &FakeCallback, nullptr);
     EXPECT_EQ(host.calls.size(), 3u);
 }
 

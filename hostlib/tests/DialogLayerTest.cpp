@@ -1,7 +1,7 @@
 // The dialog layer's set-up and tear-down as the control surface reports them.
 #include <gtest/gtest.h>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "hostlib/PluginTestControl.h"
 
 namespace {

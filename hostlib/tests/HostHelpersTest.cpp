@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "hostlib/PluginTestControl.h"
 
 namespace {

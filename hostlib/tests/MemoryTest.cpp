@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "hostlib/PluginHostServices.h"
 #include "hostlib/PluginTestControl.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 
 namespace {
 

@@ -5,14 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "contract/Vocabulary.h"
 #include "scripting/tests/ScriptingFixture.h"
 
 namespace {
 
-constexpr uint32_t radiusKey = FourCharCode("Rds ");
-constexpr uint32_t thresholdKey = FourCharCode("Thsh");
-constexpr uint32_t qualityKey = FourCharCode("VlQy");
-constexpr uint32_t modeKey = FourCharCode("VlMd");
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 

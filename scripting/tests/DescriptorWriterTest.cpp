@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "contract/Vocabulary.h"
 #include "scripting/tests/ScriptingFixture.h"
 
 namespace {
-
-constexpr uint32_t radiusKey = FourCharCode("Rds ");
-constexpr uint32_t thresholdKey = FourCharCode("Thsh");
-constexpr uint32_t qualityKey = FourCharCode("VlQy");
-constexpr uint32_t modeKey = FourCharCode("VlMd");
 
 class DescriptorWriting : public ScriptingFixture {
 protected:

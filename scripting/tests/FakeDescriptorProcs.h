@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "entry/HostDescriptors.h"
+#include "contract/HostDescriptors.h"
 
 struct FakeEntry {
     uint32_t key;

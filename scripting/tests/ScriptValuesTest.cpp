@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/HostDescriptors.h"
+#include "contract/HostDescriptors.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "contract/HostRecord.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
 #include "entry/ParamBlock.h"
 #include "scripting/tests/FakeDescriptorProcs.h"
 

@@ -1,15 +1,21 @@
-#include <algorithm>
-#include <memory>
+// The Continue step against the host core's session, which serves its band requests.
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "entry/ResultCodes.h"
+#include "contract/EntryPoint.h"
+#include "contract/UtilityLibrary.h"
+#include "contract/Vocabulary.h"
 #include "entry/RunSteps.h"
-#include "entry/steps/tests/BandHost.h"
 #include "entry/steps/tests/StepFixture.h"
+#include "host/core/HostSession.h"
 
 namespace {
+
+using veltane::host::HostSession;
+using veltane::host::Image8;
+using veltane::host::RegionRequest;
 
 constexpr int16_t imageHeight = 12;
 constexpr int16_t imageWidth = 10;
@@ -21,21 +27,44 @@ constexpr uint8_t flatValue = 100;
 constexpr int32_t threeBandBudget = 2 * (65536 + 8 * 8 * 4 + 2 * 8 * 5 * 4);
 constexpr int32_t oneBandBudget = 1000000;
 
+// The run record of the test in progress: the module's entry for continue calls runs the step
+// with it over the session's record.
+FilterGlobals* runGlobals = nullptr;
+
+void HOST_CALL ContinueEntry(int16_t selector, void* record, intptr_t*, int16_t* result) {
+    if (selector == SelectorContinue) {
+        runGlobals->hostRecord = record;
+        ContinueStep(runGlobals);
+    }
+    *result = runGlobals->result;
+}
+
 class ContinueStepRun : public StepFixture {
 protected:
     ContinueStepRun() {
-        GiveBlock({3.0f, 25.0f, 5, 0});
-        host = std::make_unique<BandHost>(
-            &record, imageHeight, imageWidth, imagePlanes,
-            std::vector<uint8_t>(imageHeight * imageWidth * imagePlanes, flatValue));
-        record.filterRect = filterArea;
-        record.bufferBudget = oneBandBudget;
+        runGlobals = &globals;
+        Configure(/*hasMask=*/false);
+        session.AdoptParametersHandle(NewHandle(sizeof(ParamBlock)));
+        StoredBlock() = {3.0f, 25.0f, 5, 0};
+    }
+    ~ContinueStepRun() override { runGlobals = nullptr; }
+
+    void Configure(bool hasMask) {
+        veltane::host::RunSetup setup;
+        setup.source = Image8(imageWidth, imageHeight, imagePlanes, flatValue);
+        setup.filterRect = filterArea;
+        setup.hasMask = hasMask;
+        session.Configure(std::move(setup));
+        HostRecord().bufferBudget = oneBandBudget;
     }
 
-    void Continue() {
-        ContinueStep(&globals);
-        host->Commit();
+    HostFilterRecord& HostRecord() { return session.Record(); }
+    ParamBlock& StoredBlock() {
+        return *reinterpret_cast<ParamBlock*>(*session.ParametersHandle());
     }
+    std::vector<RegionRequest> Requests() const { return session.AdvanceStateRequests(); }
+
+    void Continue() { session.Call(SelectorContinue); }
 
     // Every pixel of the filter area holds `inside` after the run, every other one the source.
     void ExpectOutput(uint8_t inside) {
@@ -44,8 +73,7 @@ protected:
                 const bool filtered = y >= filterArea.top && y < filterArea.bottom &&
                                       x >= filterArea.left && x < filterArea.right;
                 for (int32_t p = 0; p < imagePlanes; ++p) {
-                    ASSERT_EQ(host->output[(y * imageWidth + x) * imagePlanes + p],
-                              filtered ? inside : flatValue)
+                    ASSERT_EQ(session.Output().At(x, y, p), filtered ? inside : flatValue)
                         << "row " << y << " column " << x << " plane " << p;
                 }
             }
@@ -53,7 +81,7 @@ protected:
     }
 
     void ExpectRegionRequestsEnded() {
-        for (const HostRect& rect : {record.sourceRect, record.destRect}) {
+        for (const HostRect& rect : {HostRecord().sourceRect, HostRecord().destRect}) {
             EXPECT_EQ(rect.top, 0);
             EXPECT_EQ(rect.left, 0);
             EXPECT_EQ(rect.bottom, 0);
@@ -61,18 +89,19 @@ protected:
         }
     }
 
-    std::unique_ptr<BandHost> host;
+    HostSession session{&ContinueEntry};
 };
 
 TEST_F(ContinueStepRun, RequestsTheWholeWidthOfEveryPlaneWithoutTheMask) {
-    record.hasMask = true;
-    record.bufferBudget = threeBandBudget;
+    Configure(/*hasMask=*/true);
+    HostRecord().bufferBudget = threeBandBudget;
 
     Continue();
 
     EXPECT_EQ(globals.result, noError);
-    ASSERT_EQ(host->requests.size(), 3u);
-    for (const RequestSnapshot& request : host->requests) {
+    const std::vector<RegionRequest> requests = Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const RegionRequest& request : requests) {
         EXPECT_EQ(request.sourceRect.left, filterArea.left);
         EXPECT_EQ(request.sourceRect.right, filterArea.right);
         EXPECT_EQ(request.destRect.left, filterArea.left);
@@ -88,27 +117,27 @@ TEST_F(ContinueStepRun, RequestsTheWholeWidthOfEveryPlaneWithoutTheMask) {
         EXPECT_EQ(request.maskRect.left, filterArea.left);
         EXPECT_EQ(request.maskRect.right, filterArea.right);
     }
-    EXPECT_EQ(host->requests.front().destRect.top, filterArea.top);
-    EXPECT_EQ(host->requests.back().destRect.bottom, filterArea.bottom);
-    EXPECT_EQ(host->progressCalls, 3);
+    EXPECT_EQ(requests.front().destRect.top, filterArea.top);
+    EXPECT_EQ(requests.back().destRect.bottom, filterArea.bottom);
+    EXPECT_EQ(session.ProgressCalls().size(), 3u);
     ExpectRegionRequestsEnded();
     ExpectOutput(flatValue);
 }
 
 TEST_F(ContinueStepRun, LeavesMaskAndPaddingsAloneWithoutAMask) {
-    record.maskRect = {-9, -9, -9, -9};
-    record.sourcePadding = -1;
-    record.destPadding = -2;
-    record.maskPadding = -3;
+    HostRecord().maskRect = {-9, -9, -9, -9};
+    HostRecord().sourcePadding = -1;
+    HostRecord().destPadding = -2;
+    HostRecord().maskPadding = -3;
 
     Continue();
 
     EXPECT_EQ(globals.result, noError);
-    EXPECT_EQ(record.maskRect.top, -9);
-    EXPECT_EQ(record.maskRect.bottom, -9);
-    EXPECT_EQ(record.sourcePadding, -1);
-    EXPECT_EQ(record.destPadding, -2);
-    EXPECT_EQ(record.maskPadding, -3);
+    EXPECT_EQ(HostRecord().maskRect.top, -9);
+    EXPECT_EQ(HostRecord().maskRect.bottom, -9);
+    EXPECT_EQ(HostRecord().sourcePadding, -1);
+    EXPECT_EQ(HostRecord().destPadding, -2);
+    EXPECT_EQ(HostRecord().maskPadding, -3);
 }
 
 struct StoredModeCase {
@@ -121,7 +150,7 @@ struct StoredModeCase {
 class StoredValues : public ContinueStepRun, public testing::WithParamInterface<StoredModeCase> {};
 
 TEST_P(StoredValues, AreWhatTheRunFiltersWith) {
-    Block().mode = GetParam().storedMode;
+    StoredBlock().mode = GetParam().storedMode;
     globals.mode = GetParam().workingMode;
     globals.inDialog = GetParam().inDialog;
 
@@ -150,9 +179,8 @@ struct FailureCase {
 class EngineFailure : public ContinueStepRun, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(EngineFailure, IsTheResultAndTheRequestsStillEnd) {
-    record.bufferBudget = GetParam().bufferBudget;
-    host->failAtCall = GetParam().failAtCall;
-    host->failCode = GetParam().failCode;
+    HostRecord().bufferBudget = GetParam().bufferBudget;
+    session.FailAdvanceStateCall(GetParam().failAtCall, GetParam().failCode);
 
     Continue();
 
@@ -169,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(Failures, EngineFailure,
                          });
 
 TEST_F(ContinueStepRun, AnEmptyAreaAsksForNothing) {
-    record.filterRect = {4, 1, 4, 9};
+    HostRecord().filterRect = {4, 1, 4, 9};
     Continue();
     EXPECT_EQ(globals.result, noError);
-    EXPECT_TRUE(host->requests.empty());
+    EXPECT_TRUE(Requests().empty());
     ExpectRegionRequestsEnded();
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "entry/ResultCodes.h"
+#include "contract/Vocabulary.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/tests/StepFixture.h"
 #include "scripting/tests/FakeDescriptorProcs.h"

@@ -11,9 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "contract/HostDescriptors.h"
+#include "contract/Vocabulary.h"
 #include "engine/EngineSeam.h"
 #include "engine/reference/ReferenceEngine.h"
-#include "entry/HostDescriptors.h"
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
 #include "hostlib/PluginTestControl.h"
@@ -21,10 +22,6 @@
 namespace veltane::host {
 namespace {
 
-constexpr uint32_t radiusKey = FourCharCode("Rds ");
-constexpr uint32_t thresholdKey = FourCharCode("Thsh");
-constexpr uint32_t qualityKey = FourCharCode("VlQy");
-constexpr uint32_t modeKey = FourCharCode("VlMd");
 constexpr int32_t roomyLimit = 4 * 1024 * 1024;
 constexpr int32_t previewReserve = 3 * 80000 + 100000; // three planes, no layer
 
@@ -121,7 +118,7 @@ Image8 ReferenceRun(const Image8& source, const Parameters& parameters, int32_t 
     seam.context = &host;
     seam.requestBand = ServeReferenceBand;
     seam.reportProgress = IgnoreProgress;
-    EXPECT_EQ(reference::RunWholeImage(&seam, source.height, source.width), 0);
+    EXPECT_EQ(reference::SmoothArea(&seam, source.height, source.width), 0);
     host.Commit();
     return host.output;
 }

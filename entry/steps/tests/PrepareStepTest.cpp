@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/ResultCodes.h"
+#include "contract/Vocabulary.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/tests/StepFixture.h"
 #include "hostlib/PluginTestControl.h"

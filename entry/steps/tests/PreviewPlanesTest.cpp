@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/HostRecord.h"
+#include "contract/HostRecord.h"
 
 namespace {
 

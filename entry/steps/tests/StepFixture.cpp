@@ -1,6 +1,6 @@
 #include "entry/steps/tests/StepFixture.h"
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "hostlib/PluginHostServices.h"
 #include "hostlib/PluginTestControl.h"
 #include "preview/PreviewState.h"

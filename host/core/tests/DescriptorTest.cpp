@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/EntryPoint.h"
+#include "contract/UtilityLibrary.h"
 #include "host/core/HostResultCodes.h"
 #include "host/core/HostSession.h"
 #include "host/core/PropertyList.h"
@@ -18,8 +19,6 @@ using testing_support::AsFilter;
 using testing_support::FakeBehaviour;
 using testing_support::FakeEntry;
 
-constexpr uint32_t radiusKey = FourCharCode("Rds ");
-constexpr uint32_t qualityKey = FourCharCode("VlQy");
 constexpr uint32_t unknownKey = FourCharCode("Zzzz");
 
 // What the reader callback saw, entry by entry.
@@ -31,8 +30,8 @@ ReadLog* readLog = nullptr;
 
 // Reads every entry with the procedure of its type, the way a module reads its keys; integers
 // are read as doubles, to see the host's type check.
-uint8_t HOST_CALL LoggingReader(FilterGlobals*, HostDescriptorParams* params,
-                                HostDescriptorToken* token, int16_t* error) {
+uint8_t HOST_CALL LoggingReader(void*, HostDescriptorParams* params, HostDescriptorToken* token,
+                                int16_t* error) {
     readLog->playInfo = params->playInfo;
     HostReadDescriptorProcs* procs = params->readProcs;
     uint32_t key = 0;
@@ -54,16 +53,36 @@ uint8_t HOST_CALL LoggingReader(FilterGlobals*, HostDescriptorParams* params,
     return 1;
 }
 
-uint8_t HOST_CALL FourWrites(FilterGlobals*, HostDescriptorParams* params,
-                             HostDescriptorToken* token, int16_t* error) {
+uint8_t HOST_CALL FourWrites(void*, HostDescriptorParams* params, HostDescriptorToken* token,
+                             int16_t* error) {
     params->recordInfo = 0;
     HostWriteDescriptorProcs* procs = params->writeProcs;
     const double radius = 2.5;
     *error = procs->writeDouble(*token, radiusKey, &radius);
     *error = procs->writeEnum(*token, qualityKey, qualityKey, FourCharCode("VQHg"));
     *error = procs->writeDouble(*token, unknownKey, &radius);
-    *error =
-        procs->writeEnum(*token, FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMNr"));
+    *error = procs->writeEnum(*token, modeKey, modeEnumType, modeNormalCode);
+    return *error == 0;
+}
+
+// Records a radius that is not a number, and reads the radius back.
+uint8_t HOST_CALL WritesNotANumber(void*, HostDescriptorParams* params, HostDescriptorToken* token,
+                                   int16_t* error) {
+    const double value = std::nan("");
+    *error = params->writeProcs->writeDouble(*token, radiusKey, &value);
+    return *error == 0;
+}
+
+double readBack = 0.0;
+
+uint8_t HOST_CALL ReadsTheRadius(void*, HostDescriptorParams* params, HostDescriptorToken* token,
+                                 int16_t* error) {
+    uint32_t key = 0;
+    while (params->readProcs->readNextKey(*token, &key, nullptr, nullptr) != 0) {
+        if (key == radiusKey) {
+            *error = params->readProcs->readDouble(*token, &readBack);
+        }
+    }
     return *error == 0;
 }
 
@@ -80,12 +99,12 @@ protected:
         readLog = nullptr;
     }
 
-    // A module whose prepare reads and whose finish writes through the utility library.
+    // A module whose prepare reads and whose other steps write through the utility library.
     int16_t Step(int16_t selector, DescriptorCallback callback) {
-        FakeBehaviour() = [callback](int16_t, void* record, intptr_t*) -> int16_t {
+        FakeBehaviour() = [selector, callback](int16_t, void* record, intptr_t*) -> int16_t {
             HostFilterRecord* r = AsFilter(record);
             int16_t result = 0;
-            if (callback == &LoggingReader) {
+            if (selector == SelectorPrepare) {
                 UtilReadDescriptors(nullptr, r->descriptorParams, r->descriptorSupport, callback,
                                     &result);
             } else {
@@ -109,7 +128,7 @@ TEST_F(HostCoreDescriptors, ReadingDeliversTheEntriesInOrderWithTypeChecks) {
         .AddBoolean(FourCharCode("Bool"), true);
     session.SetInputDescriptor(input);
     session.SetPlayInfo(1);
-    ASSERT_EQ(Step(2, &LoggingReader), 0);
+    ASSERT_EQ(Step(SelectorPrepare, &LoggingReader), 0);
     EXPECT_EQ(log.playInfo, 1);
     const std::string wrongType = std::to_string(descriptorWrongTypeError);
     EXPECT_EQ(log.entries, (std::vector<std::string>{
@@ -125,7 +144,7 @@ TEST_F(HostCoreDescriptors, ReadingDeliversTheEntriesInOrderWithTypeChecks) {
 
 TEST_F(HostCoreDescriptors, NoDescriptorMeansNoReading) {
     session.SetInputDescriptor(std::nullopt);
-    ASSERT_EQ(Step(2, &LoggingReader), 0);
+    ASSERT_EQ(Step(SelectorPrepare, &LoggingReader), 0);
     EXPECT_EQ(log.playInfo, -99);
     EXPECT_EQ(session.Descriptors().ReadersOpened(), 0);
 }
@@ -133,21 +152,21 @@ TEST_F(HostCoreDescriptors, NoDescriptorMeansNoReading) {
 TEST_F(HostCoreDescriptors, AReaderCloseErrorReachesTheModule) {
     session.SetInputDescriptor(Descriptor{});
     session.Descriptors().SetReaderCloseResult(-1715);
-    EXPECT_EQ(Step(2, &LoggingReader), -1715);
+    EXPECT_EQ(Step(SelectorPrepare, &LoggingReader), -1715);
 }
 
 TEST_F(HostCoreDescriptors, WritingLeavesANewDescriptorInTheParameters) {
     session.SetInputDescriptor(Descriptor{}.AddDouble(radiusKey, 9));
     session.DescriptorParams().recordInfo = 3;
     const HostDescriptor handedIn = session.DescriptorParams().descriptor;
-    ASSERT_EQ(Step(5, &FourWrites), 0);
+    ASSERT_EQ(Step(SelectorFinish, &FourWrites), 0);
     EXPECT_NE(session.DescriptorParams().descriptor, handedIn);
     EXPECT_EQ(session.DescriptorParams().recordInfo, 0);
     Descriptor expected;
     expected.AddDouble(radiusKey, 2.5)
         .AddEnum(qualityKey, qualityKey, FourCharCode("VQHg"))
         .AddDouble(unknownKey, 2.5)
-        .AddEnum(FourCharCode("VlMd"), FourCharCode("VlMd"), FourCharCode("VMNr"));
+        .AddEnum(modeKey, modeEnumType, modeNormalCode);
     ASSERT_NE(session.CurrentDescriptor(), nullptr);
     EXPECT_EQ(*session.CurrentDescriptor(), expected);
     EXPECT_EQ(session.Descriptors().OpenTokens(), 0);
@@ -165,7 +184,7 @@ class FailedWrites : public HostCoreDescriptors,
 
 TEST_P(FailedWrites, AnswerWithTheChosenCode) {
     session.Descriptors().FailWrite(GetParam().nth, -108);
-    EXPECT_EQ(Step(5, &FourWrites), GetParam().expected);
+    EXPECT_EQ(Step(SelectorFinish, &FourWrites), GetParam().expected);
     ASSERT_NE(session.CurrentDescriptor(), nullptr);
     EXPECT_EQ(session.CurrentDescriptor()->entries.size(), GetParam().entriesKept);
 }
@@ -179,13 +198,20 @@ INSTANTIATE_TEST_SUITE_P(Writes, FailedWrites,
 
 TEST_F(HostCoreDescriptors, AWriterCloseErrorReachesTheModule) {
     session.Descriptors().SetWriterCloseResult(-1);
-    EXPECT_EQ(Step(5, &FourWrites), -1);
+    EXPECT_EQ(Step(SelectorFinish, &FourWrites), -1);
 }
 
 TEST_F(HostCoreDescriptors, NotANumberRoundTripsAsItself) {
-    const Descriptor withNan = Descriptor{}.AddDouble(radiusKey, std::nan(""));
-    EXPECT_EQ(withNan, withNan);
-    EXPECT_NE(withNan, Descriptor{}.AddDouble(radiusKey, 1.0));
+    ASSERT_EQ(Step(SelectorFinish, &WritesNotANumber), 0);
+    ASSERT_NE(session.CurrentDescriptor(), nullptr);
+    const Descriptor recorded = *session.CurrentDescriptor();
+    EXPECT_EQ(recorded, Descriptor{}.AddDouble(radiusKey, std::nan("")));
+    EXPECT_NE(recorded, Descriptor{}.AddDouble(radiusKey, 1.0));
+
+    session.SetInputDescriptor(recorded);
+    readBack = 0.0;
+    ASSERT_EQ(Step(SelectorPrepare, &ReadsTheRadius), 0);
+    EXPECT_TRUE(std::isnan(readBack));
 }
 
 } // namespace

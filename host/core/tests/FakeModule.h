@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "entry/HostRecord.h"
+#include "contract/HostRecord.h"
 
 namespace veltane::host::testing_support {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/HostDescriptors.h"
+#include "contract/HostDescriptors.h"
 #include "host/core/PropertyList.h"
 
 namespace veltane::host {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "entry/UtilityLibrary.h"
+#include "contract/UtilityLibrary.h"
 #include "host/core/HostResultCodes.h"
 #include "host/core/HostSession.h"
 #include "host/core/tests/FakeModule.h"

@@ -4,14 +4,8 @@
 
 namespace {
 
-HostImage Grey(uint8_t value, int32_t width = 4, int32_t height = 3) {
-    HostImage image;
-    image.width = width;
-    image.height = height;
-    image.imageMode = imageModeGrey;
-    image.planeCount = 1;
-    image.colour.assign(size_t(width) * size_t(height), value);
-    return image;
+veltane::host::Image8 Grey(uint8_t value, int32_t width = 4, int32_t height = 3) {
+    return veltane::host::Image8(width, height, 1, value);
 }
 
 TEST(DesktopDocument, UndoAndRedoWalkTheFilterRuns) {
@@ -23,20 +17,20 @@ TEST(DesktopDocument, UndoAndRedoWalkTheFilterRuns) {
     EXPECT_FALSE(document.CanRedo());
 
     document.Undo();
-    EXPECT_EQ(document.Image().colour[0], 2);
+    EXPECT_EQ(document.Image().pixels[0], 2);
     document.Undo();
-    EXPECT_EQ(document.Image().colour[0], 1);
+    EXPECT_EQ(document.Image().pixels[0], 1);
     EXPECT_FALSE(document.CanUndo());
     document.Undo(); // nothing left: no change
-    EXPECT_EQ(document.Image().colour[0], 1);
+    EXPECT_EQ(document.Image().pixels[0], 1);
 
     document.Redo();
-    EXPECT_EQ(document.Image().colour[0], 2);
+    EXPECT_EQ(document.Image().pixels[0], 2);
     // A new run drops what could be redone.
     document.Replace(Grey(4));
     EXPECT_FALSE(document.CanRedo());
     document.Undo();
-    EXPECT_EQ(document.Image().colour[0], 2);
+    EXPECT_EQ(document.Image().pixels[0], 2);
 }
 
 TEST(DesktopDocument, ModifiedUntilSavedAndAgainAfterUndoingPastTheSave) {
@@ -74,7 +68,7 @@ TEST(DesktopDocument, UndoReachesBackAFixedNumberOfRuns) {
         ++undone;
     }
     EXPECT_EQ(undone, undoDepth);
-    EXPECT_EQ(document.Image().colour[0], 5);
+    EXPECT_EQ(document.Image().pixels[0], 5);
 }
 
 TEST(DesktopDocument, SelectionsAreClippedAndEmptyOnesDeselect) {

@@ -15,13 +15,14 @@ namespace {
 // The only module built beside the programs is the first on the shelf.
 constexpr UINT filterCommand = commandFirstFilter + 0;
 
-Image Shown(const DesktopDriver& driver) {
-    return MapFromHost(driver.Document().Image());
+using veltane::host::Image8;
+
+Image8 Shown(const DesktopDriver& driver) {
+    return driver.Document().Image();
 }
 
-bool SameImage(const Image& a, const Image& b) {
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           a.pixels == b.pixels;
+bool SameImage(const Image8& a, const Image8& b) {
+    return a == b;
 }
 
 class DesktopWindow : public ::testing::Test {
@@ -34,7 +35,7 @@ protected:
     }
 
     // What the batch command makes of the file with these options.
-    Image Batch(const std::string& input, std::vector<std::string> options = {}) {
+    Image8 Batch(const std::string& input, std::vector<std::string> options = {}) {
         const std::string output = folder_.File("batch-" + std::to_string(batchRuns_++) + ".png");
         std::vector<std::string> arguments = {"smooth", input, output};
         arguments.insert(arguments.end(), options.begin(), options.end());
@@ -56,11 +57,11 @@ TEST_F(DesktopWindow, FilterGivesTheBatchResultAndUndoRedoWalkIt) {
     const std::string input = Picture("picture.png");
     DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
     ASSERT_TRUE(driver.Document().HasImage());
-    const Image original = Shown(driver);
+    const Image8 original = Shown(driver);
     EXPECT_EQ(driver.Title(), L"picture.png - krfhost");
 
     FilterWithDialogOk(driver);
-    const Image filtered = Shown(driver);
+    const Image8 filtered = Shown(driver);
     EXPECT_TRUE(SameImage(filtered, Batch(input)));
     EXPECT_FALSE(SameImage(filtered, original));
     EXPECT_EQ(driver.Title(), L"*picture.png - krfhost");
@@ -138,7 +139,7 @@ TEST_F(DesktopWindow, EscapeOrTheCancelButtonStopTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
-        const Image original = Shown(driver);
+        const Image8 original = Shown(driver);
         driver.OnActivation(progressWindowClass, c.cancel);
         driver.CommandAndSettle(filterCommand);
         EXPECT_TRUE(SameImage(Shown(driver), original));
@@ -154,7 +155,7 @@ TEST_F(DesktopWindow, AModuleErrorIsShownWithItsNameAndKeepsTheImage) {
     const std::string input = Picture("picture.png");
     DesktopDriver driver(GuiOptions{input, std::nullopt, 1});
     FilterWithDialogOk(driver);
-    const Image filtered = Shown(driver);
+    const Image8 filtered = Shown(driver);
     driver.PressKeys({'F'}, true);
     const HWND box = driver.WaitForDialog();
     ASSERT_NE(box, nullptr);

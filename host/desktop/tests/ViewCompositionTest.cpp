@@ -6,17 +6,19 @@ namespace {
 
 constexpr uint32_t background = 0x123456;
 
-HostImage Rgb(int32_t width, int32_t height, std::vector<uint8_t> colour,
-              std::vector<uint8_t> alpha = {}) {
-    HostImage image;
-    image.width = width;
-    image.height = height;
-    image.imageMode = imageModeRgb;
-    image.planeCount = 3;
-    image.colour = std::move(colour);
-    image.hasTransparency = !alpha.empty();
-    image.alpha = std::move(alpha);
+using veltane::host::Image8;
+
+// Interleaved bytes, `planes` a pixel: grey, grey and alpha, RGB or RGBA.
+Image8 Pixels(int32_t width, int32_t height, int32_t planes, std::vector<uint8_t> bytes) {
+    Image8 image(width, height, planes);
+    image.pixels = std::move(bytes);
     return image;
+}
+
+void Compose(const Image8& image, ViewSize area, Zoom zoom, int32_t scrollX,
+             std::vector<uint32_t>& pixels) {
+    const ViewMapping mapping = MapView({image.width, image.height}, area, zoom, scrollX, 0);
+    ComposeView(image, DescribeImage(image), mapping, area, background, pixels);
 }
 
 uint32_t At(const std::vector<uint32_t>& pixels, ViewSize area, int32_t x, int32_t y) {
@@ -24,11 +26,10 @@ uint32_t At(const std::vector<uint32_t>& pixels, ViewSize area, int32_t x, int32
 }
 
 TEST(ViewComposition, OpaquePixelsAreScaledByNearestNeighbour) {
-    const HostImage image = Rgb(2, 1, {255, 0, 0, 0, 0, 255});
+    const Image8 image = Pixels(2, 1, 3, {255, 0, 0, 0, 0, 255});
     const ViewSize area{8, 4};
-    const ViewMapping mapping = MapView({2, 1}, area, {3, 1}, 0, 0); // 6 x 3 at (1, 0)
     std::vector<uint32_t> pixels;
-    ComposeView(image, mapping, area, background, pixels);
+    Compose(image, area, {3, 1}, 0, pixels); // 6 x 3 at (1, 0)
     ASSERT_EQ(pixels.size(), 32u);
     const uint32_t expectedRows[] = {background, 0xFF0000, 0xFF0000, 0xFF0000,
                                      0x0000FF,   0x0000FF, 0x0000FF, background};
@@ -43,30 +44,25 @@ TEST(ViewComposition, OpaquePixelsAreScaledByNearestNeighbour) {
 }
 
 TEST(ViewComposition, GreyPlanesFillAllThreeChannels) {
-    HostImage image;
-    image.width = 1;
-    image.height = 1;
-    image.imageMode = imageModeGrey;
-    image.planeCount = 1;
-    image.colour = {0x7B};
     std::vector<uint32_t> pixels;
-    ComposeView(image, MapView({1, 1}, {1, 1}, {1, 1}, 0, 0), {1, 1}, background, pixels);
+    Compose(Pixels(1, 1, 1, {0x7B}), {1, 1}, {1, 1}, 0, pixels);
     EXPECT_EQ(pixels.at(0), 0x7B7B7Bu);
+    Compose(Pixels(2, 1, 2, {0x7B, 255, 0x7B, 0}), {2, 1}, {1, 1}, 0, pixels);
+    EXPECT_EQ(pixels.at(0), 0x7B7B7Bu) << "grey with alpha, opaque";
+    EXPECT_EQ(pixels.at(1), checkerLight) << "grey with alpha, transparent";
 }
 
 // Alpha 0 shows the checkerboard, 255 the colour, and values between the rounded blend; the
 // squares alternate every checkerSquare window pixels from the image's corner.
 TEST(ViewComposition, TransparencyShowsOverTheCheckerboard) {
     const int32_t side = 2 * checkerSquare;
-    std::vector<uint8_t> colour(size_t(side) * side * 3, 0);
-    std::vector<uint8_t> alpha(size_t(side) * side, 0);
-    alpha[0] = 255;                                     // (0, 0): opaque black
-    alpha[1] = 128;                                     // (1, 0): half black over the light square
-    colour[side * 3 * checkerSquare + 3 * 0 + 0] = 255; // (0, 8): transparent red, dark square
-    const HostImage image = Rgb(side, side, colour, alpha);
+    Image8 image(side, side, 4, 0);
+    image.At(0, 0, 3) = 255;             // opaque black
+    image.At(1, 0, 3) = 128;             // half black over the light square
+    image.At(0, checkerSquare, 0) = 255; // transparent red over the dark square
     const ViewSize area{side, side};
     std::vector<uint32_t> pixels;
-    ComposeView(image, MapView({side, side}, area, {1, 1}, 0, 0), area, background, pixels);
+    Compose(image, area, {1, 1}, 0, pixels);
 
     const uint32_t halfOverLight = (0 * 128 + 255 * 127 + 127) / 255; // 127
     EXPECT_EQ(At(pixels, area, 0, 0), 0x000000u);
@@ -78,17 +74,17 @@ TEST(ViewComposition, TransparencyShowsOverTheCheckerboard) {
 }
 
 TEST(ViewComposition, ScrolledViewsShowTheScrolledPart) {
-    const HostImage image = Rgb(4, 1, {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40});
-    const ViewSize area{2, 1};
+    const Image8 image = Pixels(4, 1, 3, {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40});
     std::vector<uint32_t> pixels;
-    ComposeView(image, MapView({4, 1}, area, {1, 1}, 2, 0), area, background, pixels);
+    Compose(image, {2, 1}, {1, 1}, 2, pixels);
     EXPECT_EQ(pixels.at(0), 0x1E1E1Eu);
     EXPECT_EQ(pixels.at(1), 0x282828u);
 }
 
 TEST(ViewComposition, WithoutAnImageOnlyBackground) {
     std::vector<uint32_t> pixels;
-    ComposeView(HostImage{}, MapView({0, 0}, {3, 2}, {1, 1}, 0, 0), {3, 2}, background, pixels);
+    ComposeView(Image8{}, ImageDescription{}, MapView({0, 0}, {3, 2}, {1, 1}, 0, 0), {3, 2},
+                background, pixels);
     EXPECT_EQ(pixels, std::vector<uint32_t>(6, background));
 }
 

@@ -6,6 +6,8 @@
 #include "host/program/tests/Fixtures.h"
 #include "host/program/tests/HostRunner.h"
 
+using veltane::host::Image8;
+
 namespace {
 
 constexpr int32_t width = 12;
@@ -30,7 +32,7 @@ std::vector<std::string> Plain(const ScratchFolder& folder, std::vector<std::str
     return arguments;
 }
 
-std::vector<std::string> WithMask(const ScratchFolder& folder, const Image& mask) {
+std::vector<std::string> WithMask(const ScratchFolder& folder, const Image8& mask) {
     WriteImage(mask, folder.File("mask.png"));
     return Plain(folder, {"--mask", folder.File("mask.png")});
 }

@@ -1,5 +1,7 @@
 #include "host/program/CommandLine.h"
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "host/program/JobError.h"
@@ -146,6 +148,7 @@ TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
         {Words({"modules", "--modules"}), "--modules needs a value"},
         {Words({"modules", "extra"}), "unexpected argument 'extra'"},
         {Words({"modules", "--radius", "3"}), "unknown option '--radius'"},
+        {Words({"path-options", "--mask"}), "unexpected argument '--mask'"},
     };
     for (const BadLine& bad : cases) {
         std::string joined;
@@ -159,6 +162,38 @@ TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
             EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
                 << joined << "-> " << error.what();
             EXPECT_EQ(error.Status(), ExitStatus::usageError);
+        }
+    }
+}
+
+// The table scripts use to know which words to convert as file names. Each option it lists is
+// one the smooth command takes; a path option refuses an empty value as a missing file name,
+// a plain value never does.
+TEST(KrfhostCommandLine, PathOptionsSayWhichOptionsNameFiles) {
+    EXPECT_EQ(ParseCommandLine(Words({"path-options"})).kind, CommandKind::pathOptions);
+    EXPECT_EQ(OptionKindsText(), "--action path\n"
+                                 "--mask path\n"
+                                 "--memory value\n"
+                                 "--mode value\n"
+                                 "--module path\n"
+                                 "--modules path\n"
+                                 "--quality value\n"
+                                 "--radius value\n"
+                                 "--record path\n"
+                                 "--rect value\n"
+                                 "--threshold value\n");
+    std::istringstream table(OptionKindsText());
+    std::string name;
+    std::string kind;
+    while (table >> name >> kind) {
+        try {
+            ParseCommandLine({"smooth", "a.png", "b.png", name + "="});
+            ADD_FAILURE() << name << " takes an empty value";
+        } catch (const UsageError& error) {
+            const bool missingFile =
+                std::string(error.what()).find("needs a file name") != std::string::npos;
+            EXPECT_EQ(missingFile, kind == "path") << name << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()).find("unknown option"), std::string::npos) << name;
         }
     }
 }

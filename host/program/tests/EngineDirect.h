@@ -1,5 +1,6 @@
-// The smoothing engine run in-process over an image area, as a host run with the module's budget
-// would run it: the independent expectation for what krfhost.exe writes.
+// The plain reference engine run in-process over an image area, as a host run with the module's
+// budget would run it: the independent expectation for what krfhost.exe writes, which runs the
+// module's own engine.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,8 @@
 #include "host/program/TextEncoding.h"
 #include "host/program/tests/HostRunner.h"
 
+using veltane::host::Image8;
+
 ScratchFolder::ScratchFolder() {
     static int serial = 0;
     path_ = std::filesystem::temp_directory_path() /
@@ -39,13 +41,13 @@ std::vector<std::string> ScratchFolder::Names() const {
     return names;
 }
 
-Image TestPicture(int32_t width, int32_t height, int32_t channels, uint32_t seed) {
+Image8 TestPicture(int32_t width, int32_t height, int32_t channels, uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> noise(-12, 12);
-    Image image;
+    Image8 image;
     image.width = width;
     image.height = height;
-    image.channels = channels;
+    image.planes = channels;
     image.pixels.resize(image.RowBytes() * height);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
@@ -64,12 +66,12 @@ Image TestPicture(int32_t width, int32_t height, int32_t channels, uint32_t seed
     return image;
 }
 
-Image MaskImage(int32_t width, int32_t height, int32_t top, int32_t left, int32_t bottom,
-                int32_t right, uint8_t value, uint8_t background) {
-    Image mask;
+Image8 MaskImage(int32_t width, int32_t height, int32_t top, int32_t left, int32_t bottom,
+                 int32_t right, uint8_t value, uint8_t background) {
+    Image8 mask;
     mask.width = width;
     mask.height = height;
-    mask.channels = 1;
+    mask.planes = 1;
     mask.pixels.assign(size_t(width) * height, background);
     for (int32_t y = top; y < bottom; ++y) {
         for (int32_t x = left; x < right; ++x) {
@@ -95,23 +97,23 @@ std::string ReadBytes(const std::string& fileName) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteImage(const Image& image, const std::string& fileName) {
+void WriteImage(const Image8& image, const std::string& fileName) {
     const std::vector<uint8_t> bytes = EncodeImage(image, *OutputFormatOf(fileName));
     WriteBytes(fileName, std::string(bytes.begin(), bytes.end()));
 }
 
-Image ReadImage(const std::string& fileName) {
+Image8 ReadImage(const std::string& fileName) {
     const std::string bytes = ReadBytes(fileName);
     return DecodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
                        *InputFormatOf(fileName), fileName);
 }
 
-veltane::host::Image8 ColourPlanes(const Image& image) {
-    const int32_t planes = image.channels >= 3 ? 3 : 1;
-    veltane::host::Image8 colour(image.width, image.height, planes);
+Image8 ColourPlanes(const Image8& image) {
+    const int32_t planes = image.planes >= 3 ? 3 : 1;
+    Image8 colour(image.width, image.height, planes);
     for (size_t pixel = 0; pixel < size_t(image.width) * image.height; ++pixel) {
         for (int32_t plane = 0; plane < planes; ++plane) {
-            colour.pixels[pixel * planes + plane] = image.pixels[pixel * image.channels + plane];
+            colour.pixels[pixel * planes + plane] = image.pixels[pixel * image.planes + plane];
         }
     }
     return colour;

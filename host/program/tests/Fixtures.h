@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "host/core/HostImage.h"
-#include "host/program/Image.h"
 
 // A fresh, empty folder that is removed with everything in it when the fixture goes.
 class ScratchFolder {
@@ -29,19 +28,21 @@ private:
 
 // A photograph-like test image: two flat areas split by a slanted edge, a ramp, and noise, so
 // that smoothing, edges and both kinds of pixel show in a few dozen pixels.
-Image TestPicture(int32_t width, int32_t height, int32_t channels, uint32_t seed = 1);
+veltane::host::Image8 TestPicture(int32_t width, int32_t height, int32_t channels,
+                                  uint32_t seed = 1);
 
 // A grey mask of the given size, all `background`, with `value` inside the rectangle.
-Image MaskImage(int32_t width, int32_t height, int32_t top, int32_t left, int32_t bottom,
-                int32_t right, uint8_t value, uint8_t background = 0);
+veltane::host::Image8 MaskImage(int32_t width, int32_t height, int32_t top, int32_t left,
+                                int32_t bottom, int32_t right, uint8_t value,
+                                uint8_t background = 0);
 
-void WriteImage(const Image& image, const std::string& fileName);
-Image ReadImage(const std::string& fileName);
+void WriteImage(const veltane::host::Image8& image, const std::string& fileName);
+veltane::host::Image8 ReadImage(const std::string& fileName);
 void WriteBytes(const std::string& fileName, const std::string& bytes);
 std::string ReadBytes(const std::string& fileName);
 
 // The colour planes of an image (alpha dropped) as the host core's image.
-veltane::host::Image8 ColourPlanes(const Image& image);
+veltane::host::Image8 ColourPlanes(const veltane::host::Image8& image);
 
 // A copy of the built module with the bytes of one property's data replaced, and the file name
 // of the copy. `key` is the property's four characters; the new data has the old one's length.

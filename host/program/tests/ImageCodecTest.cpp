@@ -4,13 +4,15 @@
 
 #include "host/program/JobError.h"
 
+using veltane::host::Image8;
+
 namespace {
 
-Image Gradient(int32_t width, int32_t height, int32_t channels) {
-    Image image;
+Image8 Gradient(int32_t width, int32_t height, int32_t channels) {
+    Image8 image;
     image.width = width;
     image.height = height;
-    image.channels = channels;
+    image.planes = channels;
     for (int32_t i = 0; i < width * height * channels; ++i) {
         image.pixels.push_back(static_cast<uint8_t>(i * 37 + 5));
     }
@@ -45,12 +47,12 @@ TEST(KrfhostImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
         {ImageFormat::tga, 4, 4}, {ImageFormat::bmp, 3, 3}, {ImageFormat::bmp, 4, 4},
     };
     for (const Case& c : cases) {
-        const Image image = Gradient(5, 3, c.channels);
+        const Image8 image = Gradient(5, 3, c.channels);
         const std::vector<uint8_t> bytes = EncodeImage(image, c.format);
-        const Image back = DecodeImage(bytes, c.format, "x");
+        const Image8 back = DecodeImage(bytes, c.format, "x");
         EXPECT_EQ(back.width, 5);
         EXPECT_EQ(back.height, 3);
-        ASSERT_EQ(back.channels, c.readChannels) << FormatName(c.format) << c.channels;
+        ASSERT_EQ(back.planes, c.readChannels) << FormatName(c.format) << c.channels;
         if (c.channels == c.readChannels) {
             EXPECT_EQ(back.pixels, image.pixels) << FormatName(c.format) << c.channels;
         }
@@ -58,13 +60,13 @@ TEST(KrfhostImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
 }
 
 TEST(KrfhostImageCodec, JpegComesBackCloseAndWithoutAlpha) {
-    Image flat;
+    Image8 flat;
     flat.width = 8;
     flat.height = 8;
-    flat.channels = 4;
+    flat.planes = 4;
     flat.pixels.assign(8 * 8 * 4, 128);
-    const Image back = DecodeImage(EncodeImage(flat, ImageFormat::jpeg), ImageFormat::jpeg, "x");
-    ASSERT_EQ(back.channels, 3);
+    const Image8 back = DecodeImage(EncodeImage(flat, ImageFormat::jpeg), ImageFormat::jpeg, "x");
+    ASSERT_EQ(back.planes, 3);
     for (const uint8_t byte : back.pixels) {
         EXPECT_NEAR(byte, 128, 2);
     }
@@ -72,16 +74,16 @@ TEST(KrfhostImageCodec, JpegComesBackCloseAndWithoutAlpha) {
 
 TEST(KrfhostImageCodec, PortablePixmapsAreRead) {
     const std::string ppm = "P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06";
-    const Image colour =
+    const Image8 colour =
         DecodeImage(std::span(reinterpret_cast<const uint8_t*>(ppm.data()), ppm.size()),
                     ImageFormat::pnm, "x.ppm");
-    EXPECT_EQ(colour.channels, 3);
+    EXPECT_EQ(colour.planes, 3);
     EXPECT_EQ(colour.pixels, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
     const std::string pgm = "P5\n3 1\n255\n\x07\x08\x09";
-    const Image grey =
+    const Image8 grey =
         DecodeImage(std::span(reinterpret_cast<const uint8_t*>(pgm.data()), pgm.size()),
                     ImageFormat::pnm, "x.pgm");
-    EXPECT_EQ(grey.channels, 1);
+    EXPECT_EQ(grey.planes, 1);
     EXPECT_EQ(grey.pixels, (std::vector<uint8_t>{7, 8, 9}));
 }
 
@@ -137,12 +139,12 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
 }
 
 TEST(KrfhostImageCodec, TheLargestSideIsStillAccepted) {
-    Image wide;
+    Image8 wide;
     wide.width = 32767;
     wide.height = 1;
-    wide.channels = 1;
+    wide.planes = 1;
     wide.pixels.assign(32767, 9);
-    const Image back = DecodeImage(EncodeImage(wide, ImageFormat::png), ImageFormat::png, "x");
+    const Image8 back = DecodeImage(EncodeImage(wide, ImageFormat::png), ImageFormat::png, "x");
     EXPECT_EQ(back.width, 32767);
     EXPECT_EQ(back.pixels, wide.pixels);
 }

@@ -4,16 +4,15 @@
 
 #include "host/program/JobError.h"
 
+using veltane::host::Image8;
+
 namespace {
 
 // Two pixels with distinct bytes in every channel.
-Image TwoPixels(int32_t channels) {
-    Image image;
-    image.width = 2;
-    image.height = 1;
-    image.channels = channels;
-    for (int32_t i = 0; i < 2 * channels; ++i) {
-        image.pixels.push_back(static_cast<uint8_t>(10 + i));
+Image8 TwoPixels(int32_t channels) {
+    Image8 image(2, 1, channels);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        image.pixels[i] = static_cast<uint8_t>(10 + i);
     }
     return image;
 }
@@ -23,50 +22,44 @@ TEST(KrfhostImageMapping, ChannelsBecomeColourPlanesAndTransparency) {
         int32_t channels;
         int16_t mode;
         int16_t planes;
-        std::vector<uint8_t> colour;
-        std::vector<uint8_t> alpha; // empty: no transparency
+        bool transparency;
     };
     const Case cases[] = {
-        {1, imageModeGrey, 1, {10, 11}, {}},
-        {2, imageModeGrey, 1, {10, 12}, {11, 13}},
-        {3, imageModeRgb, 3, {10, 11, 12, 13, 14, 15}, {}},
-        {4, imageModeRgb, 3, {10, 11, 12, 14, 15, 16}, {13, 17}},
+        {1, imageModeGrey, 1, false},
+        {2, imageModeGrey, 1, true},
+        {3, imageModeRgb, 3, false},
+        {4, imageModeRgb, 3, true},
     };
     for (const Case& c : cases) {
-        const HostImage host = MapToHost(TwoPixels(c.channels));
-        EXPECT_EQ(host.imageMode, c.mode) << c.channels;
-        EXPECT_EQ(host.planeCount, c.planes) << c.channels;
-        EXPECT_EQ(host.colour, c.colour) << c.channels;
-        EXPECT_EQ(host.hasTransparency, !c.alpha.empty()) << c.channels;
-        EXPECT_EQ(host.alpha, c.alpha) << c.channels;
-        EXPECT_EQ(host.width, 2);
-        EXPECT_EQ(host.height, 1);
-    }
-}
-
-TEST(KrfhostImageMapping, MappingBackRestoresTheFileLayout) {
-    for (int32_t channels = 1; channels <= 4; ++channels) {
-        const Image image = TwoPixels(channels);
-        const Image back = MapFromHost(MapToHost(image));
-        EXPECT_EQ(back.channels, channels);
-        EXPECT_EQ(back.pixels, image.pixels) << channels;
+        const ImageDescription description = DescribeImage(TwoPixels(c.channels));
+        EXPECT_EQ(description.imageMode, c.mode) << c.channels;
+        EXPECT_EQ(description.planeCount, c.planes) << c.channels;
+        EXPECT_EQ(description.hasTransparency, c.transparency) << c.channels;
     }
 }
 
 TEST(KrfhostImageMapping, ChangedColourKeepsTheTransparency) {
-    HostImage host = MapToHost(TwoPixels(4));
-    for (uint8_t& byte : host.colour) {
-        byte = 200;
+    struct Case {
+        int32_t channels;
+        std::vector<uint8_t> kept; // the output after the input's transparency is put back
+    };
+    const Case cases[] = {
+        {1, {200, 200}},
+        {2, {200, 11, 200, 13}},
+        {3, {200, 200, 200, 200, 200, 200}},
+        {4, {200, 200, 200, 13, 200, 200, 200, 17}},
+    };
+    for (const Case& c : cases) {
+        const Image8 input = TwoPixels(c.channels);
+        Image8 output(2, 1, c.channels, 200);
+        KeepInputTransparency(DescribeImage(input), input, output);
+        EXPECT_EQ(output.pixels, c.kept) << c.channels;
     }
-    const Image back = MapFromHost(host);
-    EXPECT_EQ(back.pixels, (std::vector<uint8_t>{200, 200, 200, 13, 200, 200, 200, 17}));
 }
 
 TEST(KrfhostImageMapping, OtherChannelCountsAreRefused) {
     for (const int32_t channels : {0, 5}) {
-        Image image = TwoPixels(1);
-        image.channels = channels;
-        EXPECT_THROW(MapToHost(image), JobError) << channels;
+        EXPECT_THROW(DescribeImage(Image8(2, 1, channels)), JobError) << channels;
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/HostDescriptors.h"
+#include "contract/HostDescriptors.h"
 #include "host/program/JobError.h"
 
 using veltane::host::PiplProperty;

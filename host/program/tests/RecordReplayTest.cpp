@@ -7,6 +7,7 @@
 #include "host/program/tests/HostRunner.h"
 
 using veltane::host::Descriptor;
+using veltane::host::Image8;
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(KrfhostRecordReplay, ActionsAndOptionsTogetherSetTheParameters) {
     };
     for (const HandWritten& c : cases) {
         ScratchFolder folder;
-        const Image input = TestPicture(width, height, 3);
+        const Image8 input = TestPicture(width, height, 3);
         WriteImage(input, folder.File("in.png"));
         WriteBytes(folder.File("act.json"),
                    R"({"format": "krfhost action", "version": 1,
@@ -104,7 +105,7 @@ TEST(KrfhostRecordReplay, ActionsAndOptionsTogetherSetTheParameters) {
 
 TEST(KrfhostRecordReplay, AnActionThatAsksForTheDialogStillReplaysWithout) {
     ScratchFolder folder;
-    const Image input = TestPicture(width, height, 1);
+    const Image8 input = TestPicture(width, height, 1);
     WriteImage(input, folder.File("in.png"));
     WriteBytes(folder.File("act.json"),
                R"({"format": "krfhost action", "version": 1,

@@ -21,7 +21,7 @@ struct ModeCase {
     EngineParameters parameters;
 };
 
-Image8 ExpectedColour(const Image& input, const AreaRect& area, const EngineParameters& parameters,
+Image8 ExpectedColour(const Image8& input, const AreaRect& area, const EngineParameters& parameters,
                       int32_t memory) {
     const EngineRun run = RunEngineDirectly(ColourPlanes(input), area, parameters, memory);
     EXPECT_EQ(run.result, 0);
@@ -53,14 +53,14 @@ TEST(KrfhostSmoothRun, EveryModeAndImageKindMatchesTheEngine) {
     };
     for (const ModeCase& c : cases) {
         ScratchFolder folder;
-        const Image input = TestPicture(width, height, c.channels);
+        const Image8 input = TestPicture(width, height, c.channels);
         WriteImage(input, folder.File("in.png"));
         std::vector<std::string> options = c.options;
         options.insert(options.end(), {"--memory", roomyMemory});
         const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.png"), options);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-        const Image output = ReadImage(folder.File("out.png"));
-        ASSERT_EQ(output.channels, c.channels);
+        const Image8 output = ReadImage(folder.File("out.png"));
+        ASSERT_EQ(output.planes, c.channels);
         const Image8 expected =
             ExpectedColour(input, {0, 0, height, width}, c.parameters, roomyMemoryBytes);
         EXPECT_NE(expected, ColourPlanes(input)) << "the fixture must change under the filter";
@@ -72,13 +72,13 @@ TEST(KrfhostSmoothRun, EveryModeAndImageKindMatchesTheEngine) {
 TEST(KrfhostSmoothRun, AlphaIsTheLayersTransparencyAndStaysAsItWas) {
     for (const int32_t channels : {2, 4}) {
         ScratchFolder folder;
-        const Image input = TestPicture(width, height, channels);
+        const Image8 input = TestPicture(width, height, channels);
         WriteImage(input, folder.File("in.png"));
         const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.png"),
                                            {"--mode", "edge-only", "--memory", roomyMemory});
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-        const Image output = ReadImage(folder.File("out.png"));
-        ASSERT_EQ(output.channels, channels);
+        const Image8 output = ReadImage(folder.File("out.png"));
+        ASSERT_EQ(output.planes, channels);
         for (size_t pixel = 0; pixel < size_t(width) * height; ++pixel) {
             ASSERT_EQ(output.pixels[pixel * channels + channels - 1],
                       input.pixels[pixel * channels + channels - 1])
@@ -91,13 +91,13 @@ TEST(KrfhostSmoothRun, AlphaIsTheLayersTransparencyAndStaysAsItWas) {
         const HostOutcome jpeg = Smooth(folder.File("in.png"), folder.File("out.jpg"), {});
         ASSERT_EQ(jpeg.exitCode, 0) << jpeg.err;
         EXPECT_NE(jpeg.err.find("JPEG keeps no transparency"), std::string::npos) << jpeg.err;
-        EXPECT_EQ(ReadImage(folder.File("out.jpg")).channels % 2, 1) << "an alpha channel";
+        EXPECT_EQ(ReadImage(folder.File("out.jpg")).planes % 2, 1) << "an alpha channel";
     }
 }
 
 TEST(KrfhostSmoothRun, ARectangleIsTheFilterAreaAndTheRestStaysUntouched) {
     ScratchFolder folder;
-    const Image input = TestPicture(width, height, 3);
+    const Image8 input = TestPicture(width, height, 3);
     WriteImage(input, folder.File("in.png"));
     const AreaRect area{3, 4, 14, 20};
     const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.png"),
@@ -127,10 +127,10 @@ uint8_t Blend(uint8_t unfiltered, uint8_t filtered, uint8_t mask) {
 
 TEST(KrfhostSmoothRun, TheHostBlendsTheFilterThroughTheMaskOverTheMasksBoundingBox) {
     ScratchFolder folder;
-    const Image input = TestPicture(width, height, 3);
+    const Image8 input = TestPicture(width, height, 3);
     WriteImage(input, folder.File("in.png"));
     // Graded selection inside rows 2..15 and columns 5..21: 255, 128, 1 and unselected bands.
-    Image mask = MaskImage(width, height, 2, 5, 16, 22, 255);
+    Image8 mask = MaskImage(width, height, 2, 5, 16, 22, 255);
     for (int32_t y = 2; y < 16; ++y) {
         for (int32_t x = 5; x < 22; ++x) {
             const uint8_t grades[] = {255, 128, 1, 0, 200};
@@ -150,9 +150,9 @@ TEST(KrfhostSmoothRun, TheHostBlendsTheFilterThroughTheMaskOverTheMasksBoundingB
                {"--rect", "2,5,16,22", "--memory", roomyMemory, "--radius", "2"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
 
-    const Image result = ReadImage(folder.File("masked.png"));
-    const Image filtered = ReadImage(folder.File("plain.png"));
-    ASSERT_EQ(result.channels, 3);
+    const Image8 result = ReadImage(folder.File("masked.png"));
+    const Image8 filtered = ReadImage(folder.File("plain.png"));
+    ASSERT_EQ(result.planes, 3);
     for (size_t pixel = 0; pixel < size_t(width) * height; ++pixel) {
         for (size_t plane = 0; plane < 3; ++plane) {
             const size_t at = pixel * 3 + plane;
@@ -180,7 +180,7 @@ TEST(KrfhostSmoothRun, ATinyMemoryLimitForcesManyBandsWithTheEnginesResult) {
     };
     for (const BandCase& c : cases) {
         ScratchFolder folder;
-        const Image input = TestPicture(40, 30, c.channels, 7);
+        const Image8 input = TestPicture(40, 30, c.channels, 7);
         WriteImage(input, folder.File("in.png"));
         const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.png"),
                                            {"--memory", std::to_string(c.memory), "--radius",
@@ -197,7 +197,7 @@ TEST(KrfhostSmoothRun, ATinyMemoryLimitForcesManyBandsWithTheEnginesResult) {
 
 TEST(KrfhostSmoothRun, WithoutMemoryOptionTheMachinesDefaultSmoothsInOneBand) {
     ScratchFolder folder;
-    const Image input = TestPicture(width, height, 3);
+    const Image8 input = TestPicture(width, height, 3);
     WriteImage(input, folder.File("in.png"));
     const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.tga"), {});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
@@ -206,14 +206,14 @@ TEST(KrfhostSmoothRun, WithoutMemoryOptionTheMachinesDefaultSmoothsInOneBand) {
 }
 
 TEST(KrfhostSmoothRun, EveryInputFormatIsReadAndEveryOutputFormatWritten) {
-    const Image input = TestPicture(width, height, 3);
+    const Image8 input = TestPicture(width, height, 3);
     for (const char* in : {"in.png", "in.bmp", "in.tga", "in.jpg"}) {
         for (const char* out : {"out.png", "out.bmp", "out.tga", "out.jpeg"}) {
             ScratchFolder folder;
             WriteImage(input, folder.File(in));
             const HostOutcome outcome = Smooth(folder.File(in), folder.File(out), {});
             ASSERT_EQ(outcome.exitCode, 0) << in << " -> " << out << ": " << outcome.err;
-            const Image output = ReadImage(folder.File(out));
+            const Image8 output = ReadImage(folder.File(out));
             EXPECT_EQ(output.width, width);
             EXPECT_EQ(output.height, height);
         }
@@ -222,7 +222,7 @@ TEST(KrfhostSmoothRun, EveryInputFormatIsReadAndEveryOutputFormatWritten) {
     WriteBytes(folder.File("in.pgm"), "P5\n4 3\n255\n" + std::string(12, '\x40'));
     const HostOutcome grey = Smooth(folder.File("in.pgm"), folder.File("out.png"), {});
     ASSERT_EQ(grey.exitCode, 0) << grey.err;
-    EXPECT_EQ(ReadImage(folder.File("out.png")).channels, 1);
+    EXPECT_EQ(ReadImage(folder.File("out.png")).planes, 1);
 }
 
 } // namespace

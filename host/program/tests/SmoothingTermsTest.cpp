@@ -27,11 +27,21 @@ TEST(KrfhostSmoothingTerms, NoOptionsIsAnEmptyDescriptor) {
 TEST(KrfhostSmoothingTerms, CodesOfQualityAndMode) {
     const std::pair<int16_t, const char*> qualities[] = {{5, "VQLw"}, {15, "VQMd"}, {40, "VQHg"}};
     for (const auto& [value, code] : qualities) {
-        EXPECT_EQ(QualityCode(value), FourCharCode(*reinterpret_cast<const char(*)[5]>(code)));
+        SmoothOptions options;
+        options.quality = value;
+        EXPECT_EQ(DescriptorForRun(options, nullptr),
+                  Descriptor().AddEnum(FourCharCode("VlQy"), FourCharCode("VlQy"),
+                                       FourCharCode(*reinterpret_cast<const char(*)[5]>(code))))
+            << value;
     }
     const std::pair<int16_t, const char*> modes[] = {{0, "VMNr"}, {1, "VMEg"}, {2, "VMOv"}};
     for (const auto& [value, code] : modes) {
-        EXPECT_EQ(ModeCode(value), FourCharCode(*reinterpret_cast<const char(*)[5]>(code)));
+        SmoothOptions options;
+        options.mode = value;
+        EXPECT_EQ(DescriptorForRun(options, nullptr),
+                  Descriptor().AddEnum(FourCharCode("VlMd"), FourCharCode("VlMd"),
+                                       FourCharCode(*reinterpret_cast<const char(*)[5]>(code))))
+            << value;
     }
 }
 

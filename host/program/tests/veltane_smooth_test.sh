@@ -19,6 +19,10 @@ def chunk(kind, data):
 with open("in put/bild ä.png", "wb") as out:
     out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
               + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+mask = b"".join(b"\0" + bytes(255 if 2 <= x < 6 else 0 for x in range(width)) for y in range(height))
+with open("in put/maske ü.png", "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+              + chunk(b"IDAT", zlib.compress(mask)) + chunk(b"IEND", b""))
 PY
 
 failures=0
@@ -37,6 +41,17 @@ grep -q '"VMEg"' "in put/act.json" 2>/dev/null || fail "the action does not reco
 "$ROOT/veltane" smooth "in put/bild ä.png" "in put/again.png" --action "in put/act.json" 2>err.txt
 status=$?
 [[ $status -eq 0 && -f "in put/again.png" ]] || fail "replay exited $status: $(cat err.txt)"
+
+# The host's own table of path options decides what is converted: file names in both spellings,
+# plain values (a rectangle that looks like no path, a memory size) unchanged.
+"$ROOT/veltane" smooth "in put/bild ä.png" "in put/masked.png" --mask "in put/maske ü.png" \
+    --rect=1,1,6,8 --memory 1M 2>err.txt
+status=$?
+[[ $status -eq 0 && -f "in put/masked.png" ]] || fail "masked run exited $status: $(cat err.txt)"
+"$ROOT/veltane" smooth "in put/bild ä.png" "in put/masked2.png" "--mask=in put/maske ü.png" \
+    --rect 1,1,6,8 2>err.txt
+status=$?
+[[ $status -eq 0 && -f "in put/masked2.png" ]] || fail "--mask= run exited $status: $(cat err.txt)"
 
 "$ROOT/veltane" smooth "in put/bild ä.png" "in put/none.png" --radius -2 2>err.txt
 status=$?

@@ -1,10 +1,10 @@
-#include "engine/win32/HostEngineAdapter.h"
+#include "entry/steps/HostEngineAdapter.h"
 
+#include "contract/HostRecord.h"
+#include "contract/UtilityLibrary.h"
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
-#include "entry/UtilityLibrary.h"
 
 namespace {
 
@@ -53,5 +53,5 @@ void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
     seam.reportProgress = ReportHostProgress;
     seam.tickCount = HostTickCount;
     seam.toggleBusyLine = nullptr;
-    globals->result = RunWholeImage(&seam, height, width);
+    globals->result = SmoothArea(&seam, height, width);
 }

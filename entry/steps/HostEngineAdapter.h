@@ -1,4 +1,4 @@
-// The engine's entry for the module: runs the banded driver over the host record of the call.
+// The module's engine adapter: runs the portable engine over the host record of the call.
 #pragma once
 
 #include <cstdint>

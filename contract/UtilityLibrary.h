@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "entry/HostRecord.h"
+#include "contract/HostDescriptors.h"
+#include "contract/HostRecord.h"
 
 extern "C" {
 
@@ -28,18 +29,14 @@ int32_t HOST_CALL TickCount();
 // Non-zero when the string exists.
 int32_t HOST_CALL PIZLoadString(void* moduleInstance, uint32_t id, char* buffer,
                                 int32_t bufferSize);
-}
 
-#include "entry/HostDescriptors.h"
-
-extern "C" {
-
-// Open the host's descriptor (reader) or a fresh one (writer), run the callback on it, close it
-// and leave the result code in *result. Reading without a descriptor calls nothing.
-void HOST_CALL UtilReadDescriptors(FilterGlobals* globals, HostDescriptorParams* params,
+// Open the host's descriptor (reader) or a fresh one (writer), run the callback on it with the
+// module's run record, close it and leave the result code in *result. Reading without a
+// descriptor calls nothing.
+void HOST_CALL UtilReadDescriptors(void* runRecord, HostDescriptorParams* params,
                                    void* descriptorSupport, DescriptorCallback reader,
                                    int16_t* result);
-void HOST_CALL UtilWriteDescriptors(FilterGlobals* globals, HostDescriptorParams* params,
+void HOST_CALL UtilWriteDescriptors(void* runRecord, HostDescriptorParams* params,
                                     void* descriptorSupport, DescriptorCallback writer,
                                     int16_t* result);
 }

@@ -1,14 +1,18 @@
-// The module's RunWholeImage against the host core's session: the band requests and progress the
-// host sees, the host's error passed back, preview runs without host calls, and the pixels the
-// host commits.
+// The module's engine adapter against the host core's session: host runs through the real
+// Continue step (the band requests and progress the host sees, the host's error passed back, the
+// pixels the host commits), and a preview run, which calls RunWholeImage itself.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "contract/EntryPoint.h"
+#include "contract/HostRecord.h"
+#include "contract/UtilityLibrary.h"
 #include "engine/tests/EngineTestSupport.h"
-#include "engine/win32/HostEngineAdapter.h"
 #include "entry/FilterGlobals.h"
-#include "entry/HostRecord.h"
+#include "entry/ParamBlock.h"
+#include "entry/RunSteps.h"
+#include "entry/steps/HostEngineAdapter.h"
 #include "host/core/HostSession.h"
 
 namespace {
@@ -16,45 +20,50 @@ namespace {
 using veltane::host::HostSession;
 using veltane::host::Image8;
 
-struct AdapterRun {
-    float radius = 3.0f;
-    float threshold = 25.0f;
-    int16_t quality = 5;
-    int16_t mode = 0;
-    int32_t bufferBudget = 8000000;
-    bool inDialog = false;
-};
+// The working parameters and the budget of the run (the band server's setup record).
+const RunSetup* currentRun = nullptr;
 
-AdapterRun* currentRun = nullptr;
-
-// Stands in for the continue step: planes and rectangles as it sets them, then the engine.
-// In a preview run it first fetches the whole area itself, as the preview does.
-void HOST_CALL ContinueWithEngine(int16_t selector, void* record, intptr_t*, int16_t* result) {
-    *result = 0;
-    if (selector != 4) {
+// The module for continue calls: the stored parameters and the budget as the earlier steps leave
+// them, then the module's own Continue step.
+void HOST_CALL ContinueThroughTheStep(int16_t selector, void* record, intptr_t*, int16_t* result) {
+    *result = noError;
+    if (selector != SelectorContinue) {
         return;
     }
-    HostFilterRecord* r = static_cast<HostFilterRecord*>(record);
+    HostFilterRecord* const r = static_cast<HostFilterRecord*>(record);
+    *reinterpret_cast<ParamBlock*>(*r->parameters) = {currentRun->radius, currentRun->threshold,
+                                                      currentRun->quality, currentRun->mode};
+    r->bufferBudget = currentRun->bufferBudget;
+    FilterGlobals globals = {};
+    globals.hostRecord = r;
+    ContinueStep(&globals);
+    *result = globals.result;
+}
+
+// A preview's run: it fetches the whole area itself, then runs the engine through the adapter.
+void HOST_CALL PreviewThroughTheAdapter(int16_t selector, void* record, intptr_t*,
+                                        int16_t* result) {
+    *result = noError;
+    if (selector != SelectorContinue) {
+        return;
+    }
+    HostFilterRecord* const r = static_cast<HostFilterRecord*>(record);
     r->sourceFirstPlane = r->destFirstPlane = 0;
     r->sourceLastPlane = r->destLastPlane = static_cast<int16_t>(r->planeCount - 1);
     r->sourceRect = r->destRect = r->filterRect;
-    r->destRect.bottom = r->sourceRect.bottom = static_cast<int16_t>(r->filterRect.top + 1);
     r->bufferBudget = currentRun->bufferBudget;
+    const int16_t answer = r->advanceStateProc();
+    if (answer != noError) {
+        *result = answer;
+        return;
+    }
     FilterGlobals globals = {};
     globals.radius = currentRun->radius;
     globals.threshold = currentRun->threshold;
     globals.quality = currentRun->quality;
     globals.mode = currentRun->mode;
-    globals.inDialog = currentRun->inDialog;
+    globals.inDialog = true;
     globals.hostRecord = r;
-    if (globals.inDialog) {
-        r->sourceRect = r->destRect = r->filterRect;
-        const int16_t answer = r->advanceStateProc();
-        if (answer != 0) {
-            *result = answer;
-            return;
-        }
-    }
     RunWholeImage(&globals, r->filterRect.bottom - r->filterRect.top,
                   r->filterRect.right - r->filterRect.left);
     *result = globals.result;
@@ -83,15 +92,18 @@ protected:
     void SetUp() override { currentRun = &run; }
     void TearDown() override { currentRun = nullptr; }
 
+    // The session keeps the parameters handle, as it does for a real module.
     void Configure(HostSession& session, const Image8& source, const HostRect& area) {
         veltane::host::RunSetup setup;
         setup.source = source;
         setup.filterRect = area;
         setup.planeCount = static_cast<int16_t>(source.planes);
         session.Configure(std::move(setup));
+        session.AdoptParametersHandle(NewHandle(sizeof(ParamBlock)));
+        ASSERT_NE(session.ParametersHandle(), nullptr);
     }
 
-    AdapterRun run;
+    RunSetup run;
 };
 
 TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
@@ -99,9 +111,9 @@ TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
     const HostRect area = {5, 2, 45, 10}; // 40 rows of 8 columns
     run.bufferBudget = BudgetForBandHeight(8, 8, 3, run.radius);
     run.mode = 2;
-    HostSession session(&ContinueWithEngine);
+    HostSession session(&ContinueThroughTheStep);
     Configure(session, source, area);
-    ASSERT_EQ(session.Call(4), 0);
+    ASSERT_EQ(session.Call(SelectorContinue), 0);
 
     // g = 8: bands start every 7 rows, (40 + 6) / 7 = 6 of them, 3 context rows each side.
     const auto requests = session.AdvanceStateRequests();
@@ -126,10 +138,7 @@ TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
     EXPECT_EQ(session.ProgressCalls(), progress);
 
     // The pixels the host committed are the reference's, and nothing outside the area changed.
-    RunSetup setup;
-    setup.mode = 2;
-    setup.bufferBudget = run.bufferBudget;
-    const RunRecord expected = RunEngine(false, AreaOf(source, area), setup);
+    const RunRecord expected = RunEngine(/*fast=*/false, AreaOf(source, area), run);
     ASSERT_EQ(expected.result, 0);
     EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels);
     Image8 outside = session.Output();
@@ -143,10 +152,10 @@ TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
 TEST_F(HostEngineAdapter, HostErrorEndsTheRunWithTheHostsCode) {
     const Image8 source = Photo(9, 30, 1);
     run.bufferBudget = BudgetForBandHeight(6, 9, 1, run.radius);
-    HostSession session(&ContinueWithEngine);
+    HostSession session(&ContinueThroughTheStep);
     Configure(session, source, HostRect{0, 0, 30, 9});
     session.FailAdvanceStateCall(3, -25000);
-    EXPECT_EQ(session.Call(4), -25000);
+    EXPECT_EQ(session.Call(SelectorContinue), -25000);
     EXPECT_EQ(session.AdvanceStateRequests().size(), 3u);
     const std::vector<veltane::host::ProgressCall> progress = {{0, 6}, {1, 6}};
     EXPECT_EQ(session.ProgressCalls(), progress);
@@ -155,9 +164,9 @@ TEST_F(HostEngineAdapter, HostErrorEndsTheRunWithTheHostsCode) {
 TEST_F(HostEngineAdapter, TooSmallABudgetFailsWithoutARequest) {
     const Image8 source = Photo(9, 30, 1);
     run.bufferBudget = BudgetForBandHeight(1, 9, 1, run.radius);
-    HostSession session(&ContinueWithEngine);
+    HostSession session(&ContinueThroughTheStep);
     Configure(session, source, HostRect{0, 0, 30, 9});
-    EXPECT_EQ(session.Call(4), -108);
+    EXPECT_EQ(session.Call(SelectorContinue), -108);
     EXPECT_TRUE(session.AdvanceStateRequests().empty());
     EXPECT_TRUE(session.ProgressCalls().empty());
 }
@@ -165,21 +174,18 @@ TEST_F(HostEngineAdapter, TooSmallABudgetFailsWithoutARequest) {
 TEST_F(HostEngineAdapter, PreviewRunMakesNoHostCallOfItsOwn) {
     const Image8 source = Photo(20, 16, 4);
     const HostRect area = {2, 3, 14, 17};
-    run.inDialog = true;
     run.mode = 1;
     run.bufferBudget = BudgetForBandHeight(5, 14, 4, run.radius);
-    HostSession session(&ContinueWithEngine);
+    HostSession session(&PreviewThroughTheAdapter);
     Configure(session, source, area);
-    ASSERT_EQ(session.Call(4), 0);
+    ASSERT_EQ(session.Call(SelectorContinue), 0);
     // Only the fetch made before the engine ran.
     EXPECT_EQ(session.AdvanceStateRequests().size(), 1u);
     EXPECT_TRUE(session.ProgressCalls().empty());
 
-    RunSetup setup;
-    setup.mode = 1;
-    setup.inDialog = true;
-    setup.bufferBudget = run.bufferBudget;
-    const RunRecord expected = RunEngine(false, AreaOf(source, area), setup);
+    RunSetup preview = run;
+    preview.inDialog = true;
+    const RunRecord expected = RunEngine(/*fast=*/false, AreaOf(source, area), preview);
     ASSERT_EQ(expected.result, 0);
     EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels);
 }

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "entry/HostRecord.h"
+#include "contract/HostRecord.h"
+#include "contract/Vocabulary.h"
 
 // Opaque host values: a descriptor, and the tokens of an open reader or writer.
 using HostDescriptor = void*;
@@ -73,13 +74,7 @@ static_assert(offsetof(HostDescriptorParams, writeProcs) == 12);
 static_assert(offsetof(HostDescriptorParams, readProcs) == 16);
 
 // The module's reader or writer, called back by UtilReadDescriptors / UtilWriteDescriptors
-// with the address of the open token; returns non-zero when the error slot holds 0.
-struct FilterGlobals;
-using DescriptorCallback = uint8_t(HOST_CALL*)(FilterGlobals* globals, HostDescriptorParams* params,
+// with the module's run record (opaque to the library and the host) and the address of the
+// open token; returns non-zero when the error slot holds 0.
+using DescriptorCallback = uint8_t(HOST_CALL*)(void* runRecord, HostDescriptorParams* params,
                                                HostDescriptorToken* token, int16_t* error);
-
-// Four-character code, first character in the most significant byte.
-constexpr uint32_t FourCharCode(const char (&text)[5]) {
-    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
-           (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
