@@ -172,4 +172,167 @@ TEST_F(DesktopWindow, AModuleErrorIsShownWithItsNameAndKeepsTheImage) {
     EXPECT_FALSE(driver.Document().CanUndo()) << "the failed run left nothing to undo";
 }
 
+TEST_F(DesktopWindow, OpenReadsTheChosenFileAndAnUnreadableOneKeepsTheImage) {
+    const std::string first = Picture("first.png");
+    const std::string second = folder_.File("second.png");
+    WriteImage(TestPicture(20, 10, 1, 7), second);
+    const std::string broken = folder_.File("broken.png");
+    WriteBytes(broken, "\x89PNG\r\n\x1a\n this is no picture");
+    DesktopDriver driver(GuiOptions{first, std::nullopt, std::nullopt});
+
+    driver.Command(commandOpen);
+    const HWND open = driver.WaitForDialog();
+    ASSERT_NE(open, nullptr);
+    DesktopDriver::ChooseFile(open, WideFromUtf8(second));
+    driver.Settle();
+    EXPECT_EQ(Shown(driver), ReadImage(second));
+    EXPECT_EQ(driver.Title(), L"second.png - krfhost");
+    EXPECT_EQ(driver.Status(0), L"20 x 10, Grey");
+
+    driver.Command(commandOpen);
+    const HWND again = driver.WaitForDialog();
+    ASSERT_NE(again, nullptr);
+    DesktopDriver::ChooseFile(again, WideFromUtf8(broken));
+    const HWND box = driver.WaitForDialog();
+    ASSERT_NE(box, nullptr);
+    const std::wstring text = DesktopDriver::DialogText(box);
+    EXPECT_NE(text.find(L"broken.png"), std::wstring::npos) << Utf8FromWide(text);
+    EXPECT_NE(text.find(L"The current image stays open."), std::wstring::npos)
+        << Utf8FromWide(text);
+    DesktopDriver::Answer(box, IDOK);
+    driver.Settle();
+    EXPECT_EQ(Shown(driver), ReadImage(second));
+    EXPECT_EQ(driver.Title(), L"second.png - krfhost");
+}
+
+// Every format the host writes, from an image with alpha: read back, each holds the filtered
+// image; JPEG says first that it drops the alpha, and holds an opaque, close likeness.
+TEST_F(DesktopWindow, SaveAsWritesEachFormatAndClearsTheUnsavedMark) {
+    const std::string input = Picture("picture.png", 4);
+    DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
+    FilterWithDialogOk(driver);
+    const Image8 filtered = Shown(driver);
+    ASSERT_EQ(filtered.planes, 4);
+
+    struct Case {
+        const char* name;
+        bool exact;
+    };
+    for (const Case& c : {Case{"out.png", true}, Case{"out.bmp", true}, Case{"out.tga", true},
+                          Case{"out.jpg", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder_.File(c.name);
+        driver.Command(commandSaveAs);
+        const HWND save = driver.WaitForDialog();
+        ASSERT_NE(save, nullptr);
+        DesktopDriver::ChooseFile(save, WideFromUtf8(file));
+        if (!c.exact) {
+            const HWND note = driver.WaitForDialog();
+            ASSERT_NE(note, nullptr);
+            EXPECT_NE(DesktopDriver::DialogText(note).find(L"JPEG keeps no transparency"),
+                      std::wstring::npos);
+            DesktopDriver::Answer(note, IDOK);
+        }
+        driver.Settle();
+        EXPECT_FALSE(driver.Document().IsModified());
+        EXPECT_EQ(driver.Title(), WideFromUtf8(c.name) + L" - krfhost");
+        const Image8 saved = ReadImage(file);
+        if (c.exact) {
+            EXPECT_EQ(saved, filtered);
+            continue;
+        }
+        ASSERT_EQ(saved.planes, 3);
+        ASSERT_EQ(saved.width, filtered.width);
+        ASSERT_EQ(saved.height, filtered.height);
+        int32_t largest = 0;
+        for (int32_t y = 0; y < saved.height; ++y) {
+            for (int32_t x = 0; x < saved.width; ++x) {
+                for (int32_t plane = 0; plane < 3; ++plane) {
+                    largest = std::max(largest, std::abs(int32_t(saved.At(x, y, plane)) -
+                                                         int32_t(filtered.At(x, y, plane))));
+                }
+            }
+        }
+        EXPECT_LE(largest, 48) << "a JPEG of the filtered image";
+    }
+}
+
+TEST_F(DesktopWindow, UnsavedChangesAreAskedAboutBeforeTheyAreDropped) {
+    const std::string input = Picture("picture.png");
+    auto driver = std::make_unique<DesktopDriver>(GuiOptions{input, std::nullopt, std::nullopt});
+    FilterWithDialogOk(*driver);
+    const Image8 filtered = Shown(*driver);
+
+    // Open, then Cancel at the question: nothing changes and no file dialog opens.
+    driver->Command(commandOpen);
+    const HWND question = driver->WaitForDialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(DesktopDriver::DialogText(question), L"Save the changes to picture.png?");
+    DesktopDriver::Answer(question, IDCANCEL);
+    driver->Settle();
+    EXPECT_EQ(Shown(*driver), filtered);
+    EXPECT_TRUE(driver->Document().IsModified());
+
+    // Exit, then Cancel: the program goes on.
+    driver->Command(commandExit);
+    const HWND onExit = driver->WaitForDialog();
+    ASSERT_NE(onExit, nullptr);
+    DesktopDriver::Answer(onExit, IDCANCEL);
+    driver->Settle();
+    EXPECT_TRUE(driver->Running());
+
+    // Exit, then Yes: Save overwrites the file it came from, then the program ends.
+    driver->Command(commandExit);
+    const HWND saveFirst = driver->WaitForDialog();
+    ASSERT_NE(saveFirst, nullptr);
+    DesktopDriver::Answer(saveFirst, IDYES);
+    driver.reset();
+    EXPECT_EQ(ReadImage(input), filtered);
+}
+
+TEST_F(DesktopWindow, ViewCommandsAndTheirKeysZoom) {
+    const std::string input = Picture("picture.png");
+    DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
+    const Zoom fit = driver.Mapping().zoom;
+    EXPECT_GT(fit.Scale(), 1.0) << "a small picture is scaled up to fit";
+
+    struct Step {
+        std::function<void()> act;
+        Zoom zoom;
+        const wchar_t* shown;
+    };
+    const Step steps[] = {
+        {[&] { driver.PressKeys({'1'}, true); }, {1, 1}, L"100%"},
+        {[&] { driver.PressKeys({VK_OEM_PLUS}, true); }, {2, 1}, L"200%"},
+        {[&] { driver.Command(commandZoomIn); }, {3, 1}, L"300%"},
+        {[&] {
+             driver.PressKeys({VK_OEM_MINUS, VK_OEM_MINUS, VK_OEM_MINUS}, true);
+         },
+         {2, 3},
+         L"66.7%"},
+        {[&] { driver.PressKeys({'0'}, true); }, fit, nullptr},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        driver.Settle();
+        EXPECT_EQ(driver.Mapping().zoom, step.zoom) << Utf8FromWide(driver.Status(1));
+        if (step.shown != nullptr) {
+            EXPECT_EQ(driver.Status(1), step.shown);
+        }
+    }
+}
+
+TEST_F(DesktopWindow, TheHostsAboutBoxNamesTheModulesFound) {
+    DesktopDriver driver(GuiOptions{});
+    EXPECT_FALSE(driver.Document().HasImage());
+    EXPECT_EQ(driver.Title(), L"krfhost");
+    driver.Command(commandAboutHost);
+    const HWND about = driver.WaitForDialog();
+    ASSERT_NE(about, nullptr);
+    const std::wstring text = DesktopDriver::DialogText(about);
+    EXPECT_NE(text.find(L"1 found"), std::wstring::npos) << Utf8FromWide(text);
+    DesktopDriver::Answer(about, IDOK);
+    EXPECT_TRUE(driver.Settle());
+}
+
 } // namespace
