@@ -2,6 +2,7 @@
 
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
+#include "dialog/AboutBox.h"
 #include "entry/FilterGlobals.h"
 #include "entry/RunSteps.h"
 
@@ -19,6 +20,8 @@ void* DialogLayerArgument(int16_t selector, void* record) {
 void RunStep(int16_t selector, FilterGlobals* globals) {
     switch (selector) {
     case SelectorAbout:
+        // The about call succeeds whatever the box does.
+        ShowAboutBox(globals);
         break;
     case SelectorParameters:
         ParametersStep(globals);

@@ -4,3 +4,5 @@
 void ResetMemoryTestState();
 void ResetDialogLayerTestState();
 void ResetTickTestState();
+void ResetExpressDialogTestState();
+void ResetSliderTestState();

@@ -37,8 +37,13 @@ void* HOST_CALL PluginTestLastDeinitHostServices();
 // (wrapping like the real counter) instead of the system's ticks, until PluginTestReset.
 void HOST_CALL PluginTestSetTicks(int32_t start, int32_t stepPerCall);
 
+// While `fail` is non-zero, PIDMWinExpressDialog returns null and RegisterSlider returns 0
+// without registering anything.
+void HOST_CALL PluginTestFailExpressDialog(int32_t fail);
+void HOST_CALL PluginTestFailSliderRegistration(int32_t fail);
+
 // Back to the defaults: no forced failures, counters at zero, fill byte 0, dialog layer result 0,
-// system ticks.
+// system ticks, dialogs and sliders not forced to fail.
 // Live blocks stay alive and counted.
 void HOST_CALL PluginTestReset();
 }

@@ -5,4 +5,6 @@ extern "C" void HOST_CALL PluginTestReset() {
     ResetMemoryTestState();
     ResetDialogLayerTestState();
     ResetTickTestState();
+    ResetExpressDialogTestState();
+    ResetSliderTestState();
 }

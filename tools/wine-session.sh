@@ -41,6 +41,18 @@ veltane_start_display() {
     return 1
 }
 
+# Wine's own Tahoma (Debian's fonts-wine), which "MS Shell Dlg" stands for, must be in the
+# prefix's font folder: a prefix made before the package arrived would fall back to another face.
+veltane_install_wine_fonts() {
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
+    [ -d "$fonts" ] || return 0
+    for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+        if [ -f "$font" ] && [ ! -f "$fonts/${font##*/}" ]; then
+            cp "$font" "$fonts/"
+        fi
+    done
+}
+
 # Starts the wineserver unless one already serves this prefix; boots the prefix when the
 # server is new, so later Wine processes start in a few tens of milliseconds.
 veltane_start_wine() {
@@ -49,6 +61,7 @@ veltane_start_wine() {
     if setsid wineserver -p </dev/null >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/system.reg" ]; then
         wine wineboot </dev/null >/dev/null 2>&1
     fi
+    veltane_install_wine_fonts
 }
 
 # Ends the wineserver of this project's prefix (and the Wine processes of that prefix with it).

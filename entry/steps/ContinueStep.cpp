@@ -1,4 +1,5 @@
 #include "contract/HostRecord.h"
+#include "dialog/DialogRunner.h"
 #include "entry/FilterGlobals.h"
 #include "entry/ParamBlock.h"
 #include "entry/RunSteps.h"
@@ -14,9 +15,14 @@ constexpr int32_t unitSampleStep = 65536; // 1.0 in 16.16
 void ContinueStep(FilterGlobals* globals) {
     HostFilterRecord* const record = FilterRecordOf(globals);
 
-    // The parameter dialog runs here when inDialog is set: any end other than OK leaves its code
-    // in result and ends the run with EmptyRegionRequests. The module has no dialog yet, so such
-    // a run filters with the stored parameters.
+    if (globals->inDialog) {
+        // Any end other than OK is the run's result, and the host gets no more regions.
+        globals->result = static_cast<int16_t>(RunParameterDialog());
+        if (globals->result != 0) {
+            EmptyRegionRequests(record);
+            return;
+        }
+    }
 
     globals->inDialog = false;
     LoadParams(globals);

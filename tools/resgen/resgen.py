@@ -9,6 +9,7 @@ import tempfile
 
 import aete
 import iconfile
+import layoutscript
 import manifest
 import pipl
 import pixelart
@@ -31,6 +32,7 @@ _KINDS = {
     "cursor": lambda sources: iconfile.cursor([pixelart.load(path) for path in sources]),
     "icon": lambda sources: iconfile.icon([pixelart.load(path) for path in sources]),
     "manifest": lambda sources: manifest.build(_text(sources[0])),
+    "layout": lambda sources: layoutscript.build(_text(sources[0])),
 }
 
 
@@ -54,7 +56,7 @@ def main(arguments):
     parser.add_argument("output")
     parser.add_argument("sources", nargs="+")
     options = parser.parse_args(arguments)
-    if options.kind in ("pipl", "aete", "manifest") and len(options.sources) != 1:
+    if options.kind in ("pipl", "aete", "manifest", "layout") and len(options.sources) != 1:
         parser.error(f"{options.kind} takes one source")
     try:
         data = _KINDS[options.kind](options.sources)

@@ -7,6 +7,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import aete  # noqa: E402
+import layoutscript  # noqa: E402
 import manifest  # noqa: E402
 import pipl  # noqa: E402
 import pixelart  # noqa: E402
@@ -74,7 +75,23 @@ class RefusedSources(unittest.TestCase):
                 manifest.build(text)
 
 
+    def test_layouts(self):
+        cases = {
+            "empty": "",
+            "only blanks": " \n\t\n",
+            "zero character": "dialog\0",
+            "outside 8-bit text": "dialog name: \"\u2192\" { static; }",
+        }
+        for what, text in cases.items():
+            with self.subTest(what), self.assertRaises(SourceError):
+                layoutscript.build(text)
+
+
 class AcceptedSources(unittest.TestCase):
+    def test_layout_gets_its_marker_and_no_terminator(self):
+        data = layoutscript.build("dialog name: \"Caf\u00e9\" {\r\n static;\r\n}\n")
+        self.assertEqual(data, b'\xfd\xffdialog name: "Caf\xe9" {\n static;\n}\n')
+
     def test_art_rows_are_read_top_first_with_transparency(self):
         art = pixelart.parse(_ART_HEAD + "hotspot 1 0\nart\n#o\n.o\n\n")
         self.assertEqual(art.indices, [[0, 1], [0, 1]])

@@ -1,0 +1,78 @@
+#include "dialog/DialogRunner.h"
+
+#include "contract/HostRecord.h"
+#include "contract/UtilityLibrary.h"
+#include "contract/Vocabulary.h"
+#include "dialog/DialogCursors.h"
+#include "dialog/DialogItems.h"
+#include "dialog/DialogPainting.h"
+#include "dialog/MessageHook.h"
+#include "dialog/ModalDialog.h"
+#include "dialog/ParamDialog.h"
+#include "dialog/PreviewClass.h"
+#include "dialog/ThreeDControls.h"
+#include "dialog/WatchProperty.h"
+#include "entry/FilterGlobals.h"
+#include "entry/ModuleInstance.h"
+#include "entry/OperatingSystemFlags.h"
+
+uint32_t sliderMessage = 0;
+HWND dialogOwner = nullptr;
+HCURSOR arrowCursor = nullptr;
+HCURSOR handCursor = nullptr;
+
+namespace {
+
+HWND HostMainWindow(const HostFilterRecord* record) {
+    return record->windowInfo != nullptr ? static_cast<HWND>(record->windowInfo->mainWindow)
+                                         : nullptr;
+}
+
+// Steps 4 to 10: brush, hook, watch property, owner, cursors, the dialog itself, and back.
+int32_t ShowWithHookAndProperty(const HostFilterRecord* record) {
+    if (isWindows9x) {
+        UpdateBackgroundBrush(false);
+    }
+    InstallMessageHook();
+    SetWatchProperty(record, 1);
+    dialogOwner = HostMainWindow(record);
+    arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
+    handCursor = LoadCursorA(moduleInstance, "HAND");
+
+    int32_t result = 0;
+    if (const void* dialogTemplate = PIDMWinExpressDialog(moduleInstance, parameterDialogLayout)) {
+        result = static_cast<int32_t>(RunModalDialog(
+            static_cast<const DLGTEMPLATE*>(dialogTemplate), dialogOwner, &ParamDlgProc));
+    }
+
+    SetWatchProperty(record, 0);
+    RemoveMessageHook();
+    if (isWindows9x) {
+        UpdateBackgroundBrush(true);
+    }
+    return result;
+}
+
+} // namespace
+
+int32_t RunParameterDialog() {
+    const HostFilterRecord* record = FilterRecordOf(currentGlobals);
+    if (!isVersion4OrLater) {
+        LoadThreeDControls();
+    }
+
+    int32_t result = previewClassRefusedError;
+    sliderMessage = 0;
+    if (RegisterPreviewClass(moduleInstance) == 0) {
+        if (RegisterSlider(moduleInstance, &sliderMessage) == 0) {
+            result = dialogNotShownError;
+        } else {
+            result = ShowWithHookAndProperty(record);
+        }
+        UnRegisterSlider(moduleInstance);
+        UnregisterPreviewClass(moduleInstance);
+    }
+
+    UnloadThreeDControls();
+    return result;
+}

@@ -1,0 +1,64 @@
+#include "dialog/DialogValues.h"
+
+#include <cmath>
+
+#include "contract/Vocabulary.h"
+#include "entry/FilterGlobals.h"
+
+DialogState dialogState{};
+
+namespace {
+
+constexpr float positionStep = 0.1f;
+constexpr int16_t smallestPosition = 1;
+constexpr int16_t largestPosition = 1000;
+
+constexpr int16_t qualityOfIndex[] = {smoothQualityLow, smoothQualityMedium, smoothQualityHigh};
+
+} // namespace
+
+float ValueOfPosition(int16_t position) {
+    return static_cast<float>(position) * positionStep;
+}
+
+int16_t PositionOfValue(float value) {
+    const double rounded = std::floor(static_cast<double>(value) * 10.0 + 0.5);
+    if (!(rounded > INT16_MIN)) { // also NaN
+        return rounded > 0 ? INT16_MAX : INT16_MIN;
+    }
+    if (rounded > INT16_MAX) {
+        return INT16_MAX;
+    }
+    return static_cast<int16_t>(rounded);
+}
+
+void CommitDialogValues() {
+    currentGlobals->radius = ValueOfPosition(dialogState.radiusPosition);
+    currentGlobals->threshold = ValueOfPosition(dialogState.thresholdPosition);
+    if (dialogState.qualityIndex >= 0 && dialogState.qualityIndex <= 2) {
+        currentGlobals->quality = qualityOfIndex[dialogState.qualityIndex];
+    }
+    if (dialogState.modeIndex >= 0 && dialogState.modeIndex <= 2) {
+        currentGlobals->mode = dialogState.modeIndex;
+    }
+}
+
+void LoadDialogValues() {
+    dialogState.radiusPosition = PositionOfValue(currentGlobals->radius);
+    dialogState.thresholdPosition = PositionOfValue(currentGlobals->threshold);
+    for (int16_t index = 0; index <= 2; ++index) {
+        if (currentGlobals->quality == qualityOfIndex[index]) {
+            dialogState.qualityIndex = index;
+        }
+    }
+    if (currentGlobals->mode >= 0 && currentGlobals->mode <= 2) {
+        dialogState.modeIndex = currentGlobals->mode;
+    }
+}
+
+void SetSliderBounds() {
+    dialogState.radiusMinPosition = smallestPosition;
+    dialogState.radiusMaxPosition = largestPosition;
+    dialogState.thresholdMinPosition = smallestPosition;
+    dialogState.thresholdMaxPosition = largestPosition;
+}

@@ -1,0 +1,18 @@
+// The message-filter hook that watches the Alt key while the parameter dialog is open: Cancel
+// reads "Reset" while Alt is held, and the hook notes which button each message was aimed at.
+#pragma once
+
+#include <windows.h>
+
+extern HHOOK messageHook;  // null when none is installed
+extern HWND activeDialog;  // the parameter dialog once activated; null after removal
+extern bool resetMode;     // the Cancel button reads "Reset"
+extern bool aimedAtCancel; // the last message for a control of the dialog went to Cancel
+extern bool aimedAtButton; // Win32s only: it went to OK, Cancel or a zoom button
+
+// Installs the hook for this thread; 0 when one was installed already, 1 otherwise.
+int InstallMessageHook();
+// Removes the hook, if any, and forgets the active dialog.
+void RemoveMessageHook();
+
+LRESULT CALLBACK MessageFilterHook(int code, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,19 @@
+// The parameter dialog's procedure: two edit fields with sliders, two popups, the zoom buttons,
+// the preview, OK and Cancel (Reset while Alt is held), all kept in step with the run record's
+// working parameters.
+#pragma once
+
+#include <windows.h>
+
+// Set once a dialog has finished its initialisation and never cleared: validation warnings show
+// only from then on.
+extern bool warningsEnabled;
+// The font of the "-" button on Windows version 4 and later, while the dialog exists.
+extern HFONT zoomOutFont;
+
+extern "C" INT_PTR CALLBACK ParamDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Writes the value with "%4.1f" into the edit field and repaints it at once.
+void ShowFieldValue(HWND dialog, int field, float value);
+// Puts back the values the dialog opened with; the dialog stays open.
+void ResetDialogValues(HWND dialog);
