@@ -185,8 +185,8 @@ void DesktopDriver::OnActivation(const std::wstring& className, std::function<vo
     action_ = std::move(action);
 }
 
-void DesktopDriver::PressKeys(std::initializer_list<WORD> keys, bool control) {
-    SetForegroundWindow(main_);
+void DesktopDriver::PressKeys(std::initializer_list<WORD> keys, bool control, HWND front) {
+    SetForegroundWindow(front != nullptr ? front : main_);
     std::vector<INPUT> inputs;
     if (control) {
         inputs.push_back(Key(VK_CONTROL, false));
@@ -197,6 +197,16 @@ void DesktopDriver::PressKeys(std::initializer_list<WORD> keys, bool control) {
     }
     if (control) {
         inputs.push_back(Key(VK_CONTROL, true));
+    }
+    Send(inputs);
+}
+
+void DesktopDriver::TypeText(const std::wstring& text) {
+    std::vector<INPUT> inputs;
+    for (const wchar_t c : text) {
+        const WORD key = c == L'.' ? WORD(VK_OEM_PERIOD) : WORD(c);
+        inputs.push_back(Key(key, false));
+        inputs.push_back(Key(key, true));
     }
     Send(inputs);
 }

@@ -48,9 +48,11 @@ public:
     // before the window gets its first input; replaces the one set before.
     void OnActivation(const std::wstring& className, std::function<void(HWND)> action);
 
-    // Keys pressed and released in order, with Control held when asked; the main window is
-    // brought to the front first.
-    void PressKeys(std::initializer_list<WORD> keys, bool control = false);
+    // Keys pressed and released in order, with Control held when asked, to the window brought
+    // to the front first (the main window when none is named).
+    void PressKeys(std::initializer_list<WORD> keys, bool control = false, HWND front = nullptr);
+    // Digits and points typed into the focused window.
+    static void TypeText(const std::wstring& text);
     // A left-button drag from one image pixel to another, at the pixels' centres.
     void DragOverPixels(int32_t fromColumn, int32_t fromRow, int32_t toColumn, int32_t toRow);
     // A left click at a point of the screen.

@@ -2,6 +2,7 @@
 // SendInput, and the system's dialogs answered from the test's thread.
 #include <gtest/gtest.h>
 
+#include "dialog/DialogItems.h"
 #include "host/desktop/DesktopCommands.h"
 #include "host/desktop/ProgressWindow.h"
 #include "host/desktop/tests/DesktopDriver.h"
@@ -44,9 +45,22 @@ protected:
         return ReadImage(output);
     }
 
-    // Filter > Blur > Veltane..., confirming its dialog.
-    static void FilterWithDialogOk(DesktopDriver& driver) {
-        driver.CommandAndSettle(filterCommand);
+    // Filter > Blur > Veltane..., its dialog's Radius set when asked, and OK.
+    static void FilterWithDialogOk(DesktopDriver& driver, const wchar_t* radius = nullptr) {
+        driver.Command(filterCommand);
+        const HWND dialog = driver.WaitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        if (radius == nullptr) {
+            DesktopDriver::Answer(dialog, IDOK);
+        } else {
+            // Typed as a person types it (the dialog takes only edits that the user made), over
+            // the field's selected text, then Enter for the default button.
+            SendMessageW(dialog, WM_NEXTDLGCTL,
+                         reinterpret_cast<WPARAM>(GetDlgItem(dialog, radiusFieldItem)), TRUE);
+            driver.TypeText(radius);
+            driver.PressKeys({VK_RETURN}, false, dialog);
+        }
+        driver.Settle();
     }
 
     ScratchFolder folder_;
@@ -98,13 +112,14 @@ TEST_F(DesktopWindow, ADraggedSelectionLimitsTheFilter) {
 TEST_F(DesktopWindow, TheRepeatShortcutReplaysTheLastRun) {
     const std::string input = Picture("picture.png");
     DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
-    FilterWithDialogOk(driver);
+    FilterWithDialogOk(driver, L"7.5");
+    EXPECT_TRUE(SameImage(Shown(driver), Batch(input, {"--radius", "7.5"})));
     const std::string once = folder_.File("once.png");
     WriteImage(Shown(driver), once);
 
     driver.PressKeys({'F'}, true);
     driver.Settle();
-    EXPECT_TRUE(SameImage(Shown(driver), Batch(once)));
+    EXPECT_TRUE(SameImage(Shown(driver), Batch(once, {"--radius", "7.5"})));
     EXPECT_TRUE(driver.Document().CanUndo());
     driver.CommandAndSettle(commandUndo);
     EXPECT_TRUE(SameImage(Shown(driver), ReadImage(once)));
@@ -141,7 +156,7 @@ TEST_F(DesktopWindow, EscapeOrTheCancelButtonStopTheRun) {
         DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
         const Image8 original = Shown(driver);
         driver.OnActivation(progressWindowClass, c.cancel);
-        driver.CommandAndSettle(filterCommand);
+        FilterWithDialogOk(driver);
         EXPECT_TRUE(SameImage(Shown(driver), original));
         EXPECT_FALSE(driver.Document().IsModified());
         EXPECT_FALSE(driver.Document().CanUndo());
@@ -151,6 +166,41 @@ TEST_F(DesktopWindow, EscapeOrTheCancelButtonStopTheRun) {
 
 // The first use sets memory aside for the dialog's preview, so it runs; the replay gets only a
 // quarter of the one byte offered and fails.
+TEST_F(DesktopWindow, CancelInTheModulesDialogLeavesTheImage) {
+    const std::string input = Picture("picture.png");
+    DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
+    const Image8 original = Shown(driver);
+    driver.Command(filterCommand);
+    const HWND dialog = driver.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), driver.Main()) << "the host window owns the dialog";
+    DesktopDriver::Answer(dialog, IDCANCEL);
+    driver.Settle();
+    EXPECT_TRUE(SameImage(Shown(driver), original));
+    EXPECT_FALSE(driver.Document().IsModified());
+    EXPECT_EQ(driver.Status(3), L"Cancelled: the image is unchanged");
+    // Nothing ran to completion, so there is nothing to repeat.
+    driver.PressKeys({'F'}, true);
+    driver.Settle();
+    EXPECT_TRUE(SameImage(Shown(driver), original));
+}
+
+TEST_F(DesktopWindow, TheModulesAboutBoxOpensAndAClickClosesIt) {
+    const std::string input = Picture("picture.png");
+    DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
+    driver.Command(commandFirstModuleAbout + 0);
+    const HWND about = driver.WaitForDialog();
+    ASSERT_NE(about, nullptr);
+    const std::wstring text = DesktopDriver::DialogText(about);
+    EXPECT_NE(text.find(L"Version 8.0"), std::wstring::npos) << Utf8FromWide(text);
+    EXPECT_EQ(GetWindow(about, GW_OWNER), driver.Main());
+    RECT box{};
+    GetWindowRect(about, &box);
+    DesktopDriver::ClickAt(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    EXPECT_TRUE(driver.Settle());
+    EXPECT_FALSE(IsWindow(about));
+}
+
 TEST_F(DesktopWindow, AModuleErrorIsShownWithItsNameAndKeepsTheImage) {
     const std::string input = Picture("picture.png");
     DesktopDriver driver(GuiOptions{input, std::nullopt, 1});
