@@ -41,12 +41,13 @@ veltane_start_display() {
     return 1
 }
 
-# Wine's own Tahoma (Debian's fonts-wine), which "MS Shell Dlg" stands for, must be in the
-# prefix's font folder: a prefix made before the package arrived would fall back to another face.
+# Wine's own TrueType fonts (Debian's fonts-wine): Tahoma, which "MS Shell Dlg" stands for,
+# Marlett, which draws the caption buttons, and the rest. A prefix made before the package
+# arrived lacks them in its font folder and would fall back to other faces.
 veltane_install_wine_fonts() {
     local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
     [ -d "$fonts" ] || return 0
-    for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+    for font in /usr/share/wine/fonts/*.ttf; do
         if [ -f "$font" ] && [ ! -f "$fonts/${font##*/}" ]; then
             cp "$font" "$fonts/"
         fi

@@ -24,63 +24,49 @@ int32_t CountNodes(const Expr& expr) {
     return count;
 }
 
+// The words of the language with what they stand for.
+template <typename Value> struct Named {
+    std::string_view name;
+    Value value;
+};
+
 // Sizes in pixels at the dialog font's usual size.
-struct NamedNumber {
-    std::string_view name;
-    int32_t value;
-};
 constexpr std::array namedNumbers{
-    NamedNumber{"gLargeSpace", 12},      NamedNumber{"gSmallGap", 4},
-    NamedNumber{"gPIPreviewWidth", 202}, NamedNumber{"gPIPreviewHeight", 152},
-    NamedNumber{"gZoomButtonWidth", 24}, NamedNumber{"gZoomButtonHeight", 20},
-    NamedNumber{"gPISliderHeight", 24},
+    Named<int32_t>{"gLargeSpace", 12},      Named<int32_t>{"gSmallGap", 4},
+    Named<int32_t>{"gPIPreviewWidth", 202}, Named<int32_t>{"gPIPreviewHeight", 152},
+    Named<int32_t>{"gZoomButtonWidth", 24}, Named<int32_t>{"gZoomButtonHeight", 20},
+    Named<int32_t>{"gPISliderHeight", 24},
 };
 
-struct NamedText {
-    std::string_view name;
-    std::string_view text;
-};
 constexpr std::array namedTexts{
-    NamedText{"gOKString", "$$$/KorvanePlugin/Shared/OK=OK"},
-    NamedText{"gCancelString", "$$$/KorvanePlugin/Shared/Cancel=Cancel"},
+    Named<std::string_view>{"gOKString", "$$$/KorvanePlugin/Shared/OK=OK"},
+    Named<std::string_view>{"gCancelString", "$$$/KorvanePlugin/Shared/Cancel=Cancel"},
 };
 
-struct NamedView {
-    std::string_view name;
-    int32_t id;
-};
 constexpr std::array namedViews{
-    NamedView{"tkOKButton", 1},        NamedView{"tkCancelButton", 2},
-    NamedView{"tkPreviewControl", 95}, NamedView{"tkZoomLevelText", 96},
-    NamedView{"tkZoomOutButton", 97},  NamedView{"tkZoomInButton", 98},
+    Named<int32_t>{"tkOKButton", 1},        Named<int32_t>{"tkCancelButton", 2},
+    Named<int32_t>{"tkPreviewControl", 95}, Named<int32_t>{"tkZoomLevelText", 96},
+    Named<int32_t>{"tkZoomOutButton", 97},  Named<int32_t>{"tkZoomInButton", 98},
 };
 
-struct NamedKind {
-    std::string_view name;
-    NodeKind kind;
-};
 constexpr std::array namedKinds{
-    NamedKind{"row", NodeKind::Row},
-    NamedKind{"column", NodeKind::Column},
-    NamedKind{"offscreen", NodeKind::Offscreen},
-    NamedKind{"user", NodeKind::User},
-    NamedKind{"control", NodeKind::Control},
-    NamedKind{"button", NodeKind::Button},
-    NamedKind{"static", NodeKind::StaticText},
-    NamedKind{"edit", NodeKind::Edit},
-    NamedKind{"popup", NodeKind::Popup},
-    NamedKind{"slider", NodeKind::Slider},
+    Named<NodeKind>{"row", NodeKind::Row},
+    Named<NodeKind>{"column", NodeKind::Column},
+    Named<NodeKind>{"offscreen", NodeKind::Offscreen},
+    Named<NodeKind>{"user", NodeKind::User},
+    Named<NodeKind>{"control", NodeKind::Control},
+    Named<NodeKind>{"button", NodeKind::Button},
+    Named<NodeKind>{"static", NodeKind::StaticText},
+    Named<NodeKind>{"edit", NodeKind::Edit},
+    Named<NodeKind>{"popup", NodeKind::Popup},
+    Named<NodeKind>{"slider", NodeKind::Slider},
 };
 
-struct NamedAlign {
-    std::string_view name;
-    Align align;
-};
 constexpr std::array namedAligns{
-    NamedAlign{"align_fill", Align::Fill},     NamedAlign{"align_left", Align::Start},
-    NamedAlign{"align_top", Align::Start},     NamedAlign{"align_right", Align::End},
-    NamedAlign{"align_bottom", Align::End},    NamedAlign{"align_center", Align::Centre},
-    NamedAlign{"align_centre", Align::Centre},
+    Named<Align>{"align_fill", Align::Fill},     Named<Align>{"align_left", Align::Start},
+    Named<Align>{"align_top", Align::Start},     Named<Align>{"align_right", Align::End},
+    Named<Align>{"align_bottom", Align::End},    Named<Align>{"align_center", Align::Centre},
+    Named<Align>{"align_centre", Align::Centre},
 };
 
 template <typename Table>
@@ -405,7 +391,7 @@ private:
         }
         if (current_.kind == TokenKind::Word) {
             if (const auto* named = Find(namedTexts, current_.text)) {
-                out = std::string(named->text);
+                out = std::string(named->value);
                 return Advance();
             }
         }
@@ -420,7 +406,7 @@ private:
         if (named == nullptr) {
             return false;
         }
-        out = named->align;
+        out = named->value;
         return Advance();
     }
 
@@ -434,7 +420,7 @@ private:
             };
             out = int32_t(((byte(2) << 8) | byte(3)) & 0xFFFFu);
         } else if (current_.kind == TokenKind::Word && Find(namedViews, current_.text)) {
-            out = Find(namedViews, current_.text)->id;
+            out = Find(namedViews, current_.text)->value;
         } else {
             return false;
         }
@@ -469,60 +455,42 @@ private:
             }
         }
         seen.push_back(name);
-        const bool group = IsGroup(node.kind);
-        if (name == "horizontal") {
-            return AlignValue(node.horizontal);
-        }
-        if (name == "vertical") {
-            return AlignValue(node.vertical);
-        }
-        if (group) {
-            if (name == "child_horizontal") {
-                return AlignValue(node.childHorizontal);
+        enum class Takes : uint8_t { Every, Groups, Items };
+        struct Rule {
+            std::string_view name;
+            Takes takes;
+            bool (*read)(Parser&, Node&);
+        };
+        static constexpr Rule rules[] = {
+            {"horizontal", Takes::Every,
+             [](Parser& p, Node& n) { return p.AlignValue(n.horizontal); }},
+            {"vertical", Takes::Every, [](Parser& p, Node& n) { return p.AlignValue(n.vertical); }},
+            {"child_horizontal", Takes::Groups,
+             [](Parser& p, Node& n) { return p.AlignValue(n.childHorizontal); }},
+            {"child_vertical", Takes::Groups,
+             [](Parser& p, Node& n) { return p.AlignValue(n.childVertical); }},
+            {"spacing", Takes::Groups, [](Parser& p, Node& n) { return p.ExprValue(n.spacing); }},
+            {"window_group", Takes::Groups,
+             [](Parser& p, Node& n) { return p.NumberValue(n.windowGroup); }},
+            {"reversed", Takes::Groups, [](Parser& p, Node& n) { return p.Boolean(n.reversed); }},
+            {"slot", Takes::Items, [](Parser& p, Node& n) { return p.NumberValue(n.slot); }},
+            {"view", Takes::Items, [](Parser& p, Node& n) { return p.ViewValue(n.view); }},
+            {"id", Takes::Items, [](Parser& p, Node& n) { return p.NumberValue(n.resourceId); }},
+            {"width", Takes::Items, [](Parser& p, Node& n) { return p.ExprValue(n.width); }},
+            {"height", Takes::Items, [](Parser& p, Node& n) { return p.ExprValue(n.height); }},
+            {"name", Takes::Items, [](Parser& p, Node& n) { return p.TextValue(n.name); }},
+            {"class", Takes::Items, [](Parser& p, Node& n) { return p.TextValue(n.className); }},
+            {"tab_stop", Takes::Items, [](Parser& p, Node& n) { return p.Boolean(n.tabStop); }},
+            {"default", Takes::Items,
+             [](Parser& p, Node& n) { return p.Boolean(n.defaultButton); }},
+            {"starts_group", Takes::Items,
+             [](Parser& p, Node& n) { return p.Boolean(n.startsGroup); }},
+        };
+        const Takes here = IsGroup(node.kind) ? Takes::Groups : Takes::Items;
+        for (const Rule& rule : rules) {
+            if (rule.name == name) {
+                return (rule.takes == Takes::Every || rule.takes == here) && rule.read(*this, node);
             }
-            if (name == "child_vertical") {
-                return AlignValue(node.childVertical);
-            }
-            if (name == "spacing") {
-                return ExprValue(node.spacing);
-            }
-            if (name == "window_group") {
-                return NumberValue(node.windowGroup);
-            }
-            if (name == "reversed") {
-                return Boolean(node.reversed);
-            }
-            return false;
-        }
-        if (name == "slot") {
-            return NumberValue(node.slot);
-        }
-        if (name == "view") {
-            return ViewValue(node.view);
-        }
-        if (name == "id") {
-            return NumberValue(node.resourceId);
-        }
-        if (name == "width") {
-            return ExprValue(node.width);
-        }
-        if (name == "height") {
-            return ExprValue(node.height);
-        }
-        if (name == "name") {
-            return TextValue(node.name);
-        }
-        if (name == "class") {
-            return TextValue(node.className);
-        }
-        if (name == "tab_stop") {
-            return Boolean(node.tabStop);
-        }
-        if (name == "default") {
-            return Boolean(node.defaultButton);
-        }
-        if (name == "starts_group") {
-            return Boolean(node.startsGroup);
         }
         return false;
     }
@@ -536,7 +504,7 @@ private:
         if (kind == nullptr || !Advance()) {
             return false;
         }
-        node.kind = kind->kind;
+        node.kind = kind->value;
         std::vector<std::string_view> seen;
         while (current_.kind == TokenKind::Word) {
             if (!Attribute(node, seen)) {

@@ -1,6 +1,7 @@
 #include "hostlib/tests/DialogFixture.h"
 
 #include "contract/UtilityLibrary.h"
+#include "hostlib/PluginTestControl.h"
 
 namespace dialogtest {
 
@@ -79,6 +80,23 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
         }
     }
     return true;
+}
+
+void ModuleDialogTest::SetUp() {
+    PluginTestReset();
+    ASSERT_NE(Module(), nullptr);
+    ASSERT_TRUE(preview_.ok());
+    uint32_t message = 0;
+    ASSERT_NE(RegisterSlider(Module(), &message), 0);
+    dialog_.sliderMessage = message;
+}
+
+void ModuleDialogTest::TearDown() {
+    if (dialog_.window != nullptr && IsWindow(dialog_.window)) {
+        DestroyWindow(dialog_.window);
+    }
+    UnRegisterSlider(Module());
+    PluginTestReset();
 }
 
 RECT ChildRect(HWND child) {

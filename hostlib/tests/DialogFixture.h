@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -47,6 +49,19 @@ HWND CreateRecordingDialog(int32_t layoutId, RecordingDialog& state, HWND owner 
 
 // Dispatches messages until `done` holds or `timeoutMs` passed; false on the time-out.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+
+// The dialog services a module's dialog runner sets up: the slider class and a preview class;
+// dialog() is destroyed at the end of the test.
+class ModuleDialogTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    RecordingDialog& dialog() { return dialog_; }
+
+private:
+    PreviewClass preview_;
+    RecordingDialog dialog_;
+};
 
 // The rectangle of a child in its parent's client coordinates.
 RECT ChildRect(HWND child);

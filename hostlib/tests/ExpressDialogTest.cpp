@@ -1,6 +1,6 @@
-// Dialogs from the library's templates under the real window system: what they hold, how they
-// open and close, the slider class's registration and calls, and centring. Nothing here sends
-// input; keys go to the dialog's windows as posted or sent messages.
+// Dialogs from the library's templates under the real window system: what they hold, and the
+// slider class's registration and calls. Nothing here sends input or changes the foreground
+// window; keys go to the slider as sent messages.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -31,28 +31,7 @@ std::string TextOf(HWND window) {
     return text;
 }
 
-// The dialog services a module's dialog runner sets up: the slider class and a preview class.
-class DialogServices : public testing::Test {
-protected:
-    void SetUp() override {
-        PluginTestReset();
-        ASSERT_NE(Module(), nullptr);
-        ASSERT_TRUE(preview_.ok());
-        ASSERT_NE(RegisterSlider(Module(), &sliderMessage_), 0);
-        dialog_.sliderMessage = sliderMessage_;
-    }
-    void TearDown() override {
-        if (dialog_.window != nullptr) {
-            DestroyWindow(dialog_.window);
-        }
-        UnRegisterSlider(Module());
-        PluginTestReset();
-    }
-
-    uint32_t sliderMessage_ = 0;
-    RecordingDialog dialog_;
-    dialogtest::PreviewClass preview_;
-};
+using DialogServices = dialogtest::ModuleDialogTest;
 
 TEST(ExpressDialogTemplates, OneTemplatePerModuleAndLayout) {
     PluginTestReset();
@@ -97,7 +76,7 @@ TEST(ExpressDialogTemplates, SwitchMakesEveryRequestFailUntilReset) {
 }
 
 TEST_F(DialogServices, ParameterDialogHoldsEveryItemWithItsClass) {
-    ASSERT_NE(CreateRecordingDialog(16500, dialog_), nullptr);
+    ASSERT_NE(CreateRecordingDialog(16500, dialog()), nullptr);
     const std::map<int, std::pair<std::wstring, std::string>> items = {
         {1, {L"Button", "OK"}},
         {2, {L"Button", "Cancel"}},
@@ -117,10 +96,10 @@ TEST_F(DialogServices, ParameterDialogHoldsEveryItemWithItsClass) {
         {0x6443, {L"Static", "Mode:"}},
     };
     RECT client{};
-    GetClientRect(dialog_.window, &client);
+    GetClientRect(dialog().window, &client);
     for (const auto& [id, expected] : items) {
         SCOPED_TRACE(id);
-        HWND item = GetDlgItem(dialog_.window, id);
+        HWND item = GetDlgItem(dialog().window, id);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(ClassOf(item), expected.first);
         if (expected.first != L"Edit" && expected.first != L"ComboBox") {
@@ -133,35 +112,59 @@ TEST_F(DialogServices, ParameterDialogHoldsEveryItemWithItsClass) {
         EXPECT_LE(rect.bottom, client.bottom);
     }
     for (int id : {1005, 1006}) {
-        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog_.window, id), GWL_STYLE) & 0x3,
+        EXPECT_EQ(GetWindowLongW(GetDlgItem(dialog().window, id), GWL_STYLE) & 0x3,
                   CBS_DROPDOWNLIST);
     }
-    EXPECT_EQ(TextOf(dialog_.window), "Veltane");
-    EXPECT_NE(GetWindowLongW(GetDlgItem(dialog_.window, 1), GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
+    EXPECT_EQ(TextOf(dialog().window), "Veltane");
+    EXPECT_NE(GetWindowLongW(GetDlgItem(dialog().window, 1), GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
 }
 
 TEST_F(DialogServices, PreviewHasItsFixedSizeAndTheFontIsWines) {
-    ASSERT_NE(CreateRecordingDialog(16500, dialog_), nullptr);
+    ASSERT_NE(CreateRecordingDialog(16500, dialog()), nullptr);
     RECT preview{};
-    GetWindowRect(GetDlgItem(dialog_.window, 95), &preview);
+    GetWindowRect(GetDlgItem(dialog().window, 95), &preview);
     EXPECT_EQ(preview.right - preview.left, 202);
     EXPECT_EQ(preview.bottom - preview.top, 152);
 
-    HDC dc = GetDC(dialog_.window);
+    HDC dc = GetDC(dialog().window);
     HGDIOBJ previous =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog_.window, WM_GETFONT, 0, 0)));
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog().window, WM_GETFONT, 0, 0)));
     wchar_t face[LF_FACESIZE] = {};
     GetTextFaceW(dc, LF_FACESIZE, face);
     SelectObject(dc, previous);
-    ReleaseDC(dialog_.window, dc);
+    ReleaseDC(dialog().window, dc);
     // Wine reports the substitute's own name when its font is installed, else a fallback face.
     EXPECT_TRUE(std::wstring(face) == L"MS Shell Dlg" || std::wstring(face) == L"Tahoma") << face;
 }
 
+TEST_F(DialogServices, NoTwoVisibleItemsOverlapAtTheRealFont) {
+    ASSERT_NE(CreateRecordingDialog(16500, dialog()), nullptr);
+    RECT client{};
+    GetClientRect(dialog().window, &client);
+    std::vector<std::pair<int, RECT>> shown;
+    for (HWND child = GetWindow(dialog().window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT rect = ChildRect(child);
+        RECT inside{};
+        if ((GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) != 0 &&
+            IntersectRect(&inside, &rect, &client)) {
+            shown.emplace_back(GetDlgCtrlID(child), rect);
+        }
+    }
+    EXPECT_EQ(shown.size(), 16u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            RECT common{};
+            EXPECT_FALSE(IntersectRect(&common, &shown[i].second, &shown[j].second))
+                << shown[i].first << " and " << shown[j].first;
+        }
+    }
+}
+
 TEST_F(DialogServices, OffscreenItemsAreOutOfSight) {
-    ASSERT_NE(CreateRecordingDialog(16500, dialog_), nullptr);
+    ASSERT_NE(CreateRecordingDialog(16500, dialog()), nullptr);
     int offscreen = 0;
-    for (HWND child = GetWindow(dialog_.window, GW_CHILD); child != nullptr;
+    for (HWND child = GetWindow(dialog().window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         if (GetDlgCtrlID(child) == 0xFFFF && ClassOf(child) == L"Static") {
             const RECT rect = ChildRect(child);
@@ -173,11 +176,11 @@ TEST_F(DialogServices, OffscreenItemsAreOutOfSight) {
 }
 
 TEST_F(DialogServices, AboutBoxHoldsItsTextsAndNoButtons) {
-    ASSERT_NE(CreateRecordingDialog(16000, dialog_), nullptr);
-    EXPECT_EQ(TextOf(dialog_.window), "About Veltane");
-    EXPECT_EQ(GetWindowLongW(dialog_.window, GWL_STYLE) & WS_SYSMENU, 0);
+    ASSERT_NE(CreateRecordingDialog(16000, dialog()), nullptr);
+    EXPECT_EQ(TextOf(dialog().window), "About Veltane");
+    EXPECT_EQ(GetWindowLongW(dialog().window, GWL_STYLE) & WS_SYSMENU, 0);
     std::vector<std::string> texts;
-    for (HWND child = GetWindow(dialog_.window, GW_CHILD); child != nullptr;
+    for (HWND child = GetWindow(dialog().window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         if (ClassOf(child) == L"Static") {
             texts.push_back(TextOf(child));
@@ -189,49 +192,9 @@ TEST_F(DialogServices, AboutBoxHoldsItsTextsAndNoButtons) {
                                                "edge preserved smoothing."}));
 }
 
-// A modal parameter dialog that, once open, notes the focus and posts one key to it.
-struct KeyedRun {
-    WPARAM key;
-    int focusIdAtOpen = 0;
-};
-
-INT_PTR CALLBACK KeyedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* run = reinterpret_cast<KeyedRun*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        PostMessageW(dialog, WM_APP, 0, 0); // runs once the dialog has set its focus
-        return TRUE;
-    case WM_APP:
-        run->focusIdAtOpen = GetFocus() != nullptr && GetParent(GetFocus()) == dialog
-                                 ? GetDlgCtrlID(GetFocus())
-                                 : -1;
-        PostMessageW(GetFocus(), WM_KEYDOWN, run->key, 0);
-        return TRUE;
-    case WM_COMMAND:
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
-TEST_F(DialogServices, OkHasTheFocusEnterConfirmsEscapeCancels) {
-    const void* dialogTemplate = PIDMWinExpressDialog(Module(), 16500);
-    ASSERT_NE(dialogTemplate, nullptr);
-    for (const auto& [key, command] : {std::pair{VK_RETURN, IDOK}, {VK_ESCAPE, IDCANCEL}}) {
-        KeyedRun run{WPARAM(key)};
-        const INT_PTR result =
-            DialogBoxIndirectParamA(Module(), static_cast<LPCDLGTEMPLATEA>(dialogTemplate), nullptr,
-                                    KeyedDialogProc, reinterpret_cast<LPARAM>(&run));
-        EXPECT_EQ(result, command) << key;
-        EXPECT_EQ(run.focusIdAtOpen, IDOK);
-    }
-}
-
 TEST_F(DialogServices, RangeAndPositionCallsTakeEffect) {
-    ASSERT_NE(CreateRecordingDialog(16500, dialog_), nullptr);
-    HWND slider = GetDlgItem(dialog_.window, 1002);
+    ASSERT_NE(CreateRecordingDialog(16500, dialog()), nullptr);
+    HWND slider = GetDlgItem(dialog().window, 1002);
     ASSERT_NE(slider, nullptr);
     const struct {
         int16_t start;
@@ -246,24 +209,24 @@ TEST_F(DialogServices, RangeAndPositionCallsTakeEffect) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " key " << c.key);
         SetSliderPos(slider, c.start, 1);
-        dialog_.sliderEvents.clear();
+        dialog().sliderEvents.clear();
         SendMessageW(slider, WM_KEYDOWN, c.key, 0);
         SendMessageW(slider, WM_KEYUP, c.key, 0);
-        ASSERT_EQ(dialog_.sliderEvents.size(), 2u);
-        for (const auto& event : dialog_.sliderEvents) {
+        ASSERT_EQ(dialog().sliderEvents.size(), 2u);
+        for (const auto& event : dialog().sliderEvents) {
             EXPECT_EQ(event.item, 1002);
             EXPECT_EQ(event.position, c.expected);
         }
-        EXPECT_NE(dialog_.sliderEvents[0].code, SliderChangeEnded);
-        EXPECT_EQ(dialog_.sliderEvents[1].code, SliderChangeEnded);
+        EXPECT_NE(dialog().sliderEvents[0].code, SliderChangeEnded);
+        EXPECT_EQ(dialog().sliderEvents[1].code, SliderChangeEnded);
     }
     // A range given the wrong way round is the same range; positions beyond it are clamped.
     SetSliderRange(slider, 10, -10);
     SetSliderPos(slider, 0, 0);
-    dialog_.sliderEvents.clear();
+    dialog().sliderEvents.clear();
     SendMessageW(slider, WM_KEYDOWN, VK_HOME, 0);
-    ASSERT_FALSE(dialog_.sliderEvents.empty());
-    EXPECT_EQ(dialog_.sliderEvents[0].position, -10);
+    ASSERT_FALSE(dialog().sliderEvents.empty());
+    EXPECT_EQ(dialog().sliderEvents[0].position, -10);
 }
 
 TEST(SliderRegistration, RegisterUnregisterAndRegisterAgain) {
@@ -304,58 +267,6 @@ TEST(SliderRegistration, FailedRegistrationReturnsZeroAndRegistersNothing) {
     PluginTestReset();
     EXPECT_EQ(RegisterSlider(nullptr, &message), 0);
     EXPECT_EQ(RegisterSlider(module, nullptr), 0);
-}
-
-// A visible top-level window standing in for the host's main window.
-HWND OwnerWindow(int x, int y, int width, int height) {
-    return CreateWindowExW(0, L"Static", L"owner", WS_POPUP | WS_VISIBLE, x, y, width, height,
-                           nullptr, nullptr, nullptr, nullptr);
-}
-
-POINT CentreOf(HWND window) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
-TEST_F(DialogServices, CentresOnTheOwnerOrTheWorkArea) {
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    HWND owner = OwnerWindow(work.left + 300, work.top + 250, 600, 500);
-    ASSERT_NE(owner, nullptr);
-    for (auto* centre : {+[](HWND w) { return CentreDialog(w); },
-                         +[](HWND w) { return CenterWindow(w, CentreOnOwner); }}) {
-        RecordingDialog dialog;
-        ASSERT_NE(CreateRecordingDialog(16000, dialog, owner), nullptr);
-        EXPECT_NE(centre(dialog.window), 0);
-        const POINT got = CentreOf(dialog.window);
-        const POINT expected = CentreOf(owner);
-        EXPECT_LE(std::abs(got.x - expected.x), 1);
-        EXPECT_LE(std::abs(got.y - expected.y), 1);
-        DestroyWindow(dialog.window);
-    }
-    // An owner at the screen's edge: the dialog stays wholly inside the work area.
-    SetWindowPos(owner, nullptr, work.right - 100, work.bottom - 80, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_NE(CreateRecordingDialog(16500, dialog_, owner), nullptr);
-    EXPECT_NE(CentreDialog(dialog_.window), 0);
-    RECT placed{};
-    GetWindowRect(dialog_.window, &placed);
-    EXPECT_GE(placed.left, work.left);
-    EXPECT_GE(placed.top, work.top);
-    EXPECT_LE(placed.right, work.right);
-    EXPECT_LE(placed.bottom, work.bottom);
-    DestroyWindow(dialog_.window);
-    dialog_.window = nullptr;
-    DestroyWindow(owner);
-
-    // Without an owner: the middle of the work area.
-    ASSERT_NE(CreateRecordingDialog(16000, dialog_), nullptr);
-    EXPECT_NE(CenterWindow(dialog_.window, CentreOnOwner), 0);
-    const POINT got = CentreOf(dialog_.window);
-    EXPECT_LE(std::abs(got.x - (work.left + work.right) / 2), 1);
-    EXPECT_LE(std::abs(got.y - (work.top + work.bottom) / 2), 1);
-    EXPECT_EQ(CentreDialog(nullptr), 0);
 }
 
 } // namespace

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "contract/UtilityLibrary.h"
-#include "hostlib/PluginTestControl.h"
 #include "hostlib/tests/DialogFixture.h"
 
 namespace {
 
 using dialogtest::Module;
 using dialogtest::PumpUntil;
-using dialogtest::RecordingDialog;
 
 void SendMouse(DWORD flags, POINT at = {}) {
     INPUT input{};
@@ -36,34 +34,27 @@ void SendKey(WORD key, bool release) {
     SendInput(1, &input, sizeof(input));
 }
 
-class SliderInput : public testing::Test {
+class SliderInput : public dialogtest::ModuleDialogTest {
 protected:
     void SetUp() override {
-        PluginTestReset();
-        ASSERT_TRUE(preview_.ok());
-        ASSERT_NE(RegisterSlider(Module(), &dialog_.sliderMessage), 0);
-        ASSERT_NE(dialogtest::CreateRecordingDialog(16500, dialog_), nullptr);
-        CentreDialog(dialog_.window);
-        ShowWindow(dialog_.window, SW_SHOW);
-        SetForegroundWindow(dialog_.window);
-        slider_ = GetDlgItem(dialog_.window, 1002);
+        ModuleDialogTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(dialogtest::CreateRecordingDialog(16500, dialog()), nullptr);
+        CentreDialog(dialog().window);
+        ShowWindow(dialog().window, SW_SHOW);
+        SetForegroundWindow(dialog().window);
+        slider_ = GetDlgItem(dialog().window, 1002);
         ASSERT_NE(slider_, nullptr);
         SetSliderRange(slider_, 1, 1000);
         SetSliderPos(slider_, 300, 1);
-        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == dialog_.window; }));
-    }
-    void TearDown() override {
-        DestroyWindow(dialog_.window);
-        UnRegisterSlider(Module());
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == dialog().window; }));
     }
 
-    bool Ended() const {
-        return !dialog_.sliderEvents.empty() &&
-               dialog_.sliderEvents.back().code == SliderChangeEnded;
+    bool Ended() {
+        return !dialog().sliderEvents.empty() &&
+               dialog().sliderEvents.back().code == SliderChangeEnded;
     }
 
-    dialogtest::PreviewClass preview_;
-    RecordingDialog dialog_;
     HWND slider_ = nullptr;
 };
 
@@ -79,7 +70,7 @@ TEST_F(SliderInput, DragReportsEveryMoveThenTheEnd) {
     SendMouse(MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
 
-    const auto& events = dialog_.sliderEvents;
+    const auto& events = dialog().sliderEvents;
     ASSERT_GE(events.size(), 3u);
     for (size_t index = 0; index + 1 < events.size(); ++index) {
         EXPECT_EQ(events[index].item, 1002);
@@ -104,15 +95,15 @@ TEST_F(SliderInput, KeysMoveTheFocusedSliderAndEndOnRelease) {
     } presses[] = {{VK_RIGHT, 301}, {VK_RIGHT, 302}, {VK_LEFT, 301}, {VK_END, 1000}, {VK_HOME, 1}};
     for (const auto& press : presses) {
         SCOPED_TRACE(press.key);
-        dialog_.sliderEvents.clear();
+        dialog().sliderEvents.clear();
         SendKey(press.key, false);
         SendKey(press.key, true);
         ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
-        ASSERT_EQ(dialog_.sliderEvents.size(), 2u);
-        EXPECT_EQ(dialog_.sliderEvents[0].position, press.expected);
-        EXPECT_NE(dialog_.sliderEvents[0].code, SliderChangeEnded);
-        EXPECT_EQ(dialog_.sliderEvents[1].position, press.expected);
-        EXPECT_EQ(dialog_.sliderEvents[1].item, 1002);
+        ASSERT_EQ(dialog().sliderEvents.size(), 2u);
+        EXPECT_EQ(dialog().sliderEvents[0].position, press.expected);
+        EXPECT_NE(dialog().sliderEvents[0].code, SliderChangeEnded);
+        EXPECT_EQ(dialog().sliderEvents[1].position, press.expected);
+        EXPECT_EQ(dialog().sliderEvents[1].item, 1002);
     }
 }
 

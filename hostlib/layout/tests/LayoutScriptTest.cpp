@@ -1,6 +1,7 @@
 // The grammar construct by construct, and the scripts it must refuse.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "hostlib/layout/LayoutScript.h"
@@ -196,6 +197,28 @@ TEST(LayoutScript, ResourceNeedsItsMarker) {
     EXPECT_FALSE(ParseLayoutResource(bytes.data(), bytes.size()));
     // Nesting well inside the limit is fine.
     EXPECT_TRUE(ParseLayoutScript(InDialog(Nested(20))));
+}
+
+// The example of the library's README: the indented block after "Example:".
+TEST(LayoutScript, TheReadmeExampleIsAValidLayout) {
+    std::ifstream readme(VELTANE_LIBRARY_README);
+    ASSERT_TRUE(readme) << VELTANE_LIBRARY_README;
+    std::string line;
+    std::string example;
+    bool inExample = false;
+    while (std::getline(readme, line)) {
+        if (line.rfind("Example:", 0) == 0) {
+            inExample = true;
+        } else if (inExample && !line.empty() && line.rfind("    ", 0) != 0 && !example.empty()) {
+            break;
+        } else if (inExample) {
+            example += line + "\n";
+        }
+    }
+    ASSERT_FALSE(example.empty());
+    const auto layout = ParseLayoutScript(example);
+    ASSERT_TRUE(layout) << example;
+    EXPECT_EQ(ShownText(layout->title), "Demo");
 }
 
 TEST(LayoutScript, ShownTextIsWhatFollowsTheKey) {
