@@ -138,6 +138,7 @@ class DialogLayerArgumentTest : public EntryPointTest,
 TEST_P(DialogLayerArgumentTest, SetUpAndTearDownGetTheHostServicesOfTheCallsRecord) {
     session_.Call(SelectorStart); // the run record exists before the call under test
     PluginTestReset();
+    PluginTestFailExpressDialog(1); // the about box is not what this tests
     session_.Call(GetParam().selector);
 
     void* expected =
@@ -163,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Selectors, DialogLayerArgumentTest,
                          });
 
 TEST_F(EntryPointTest, TheAboutCallSucceedsWithTheAboutRecord) {
+    PluginTestFailExpressDialog(1); // no box: the about call still succeeds
     EXPECT_EQ(session_.Call(SelectorAbout), noError);
     ASSERT_NE(session_.DataSlot(), 0);
     EXPECT_EQ(RunRecord()->hostRecord, &session_.AboutRecord());

@@ -10,6 +10,7 @@
 #include "entry/RunSteps.h"
 #include "entry/steps/tests/StepFixture.h"
 #include "host/core/HostSession.h"
+#include "hostlib/PluginTestControl.h"
 
 namespace {
 
@@ -28,13 +29,15 @@ constexpr int32_t threeBandBudget = 2 * (65536 + 8 * 8 * 4 + 2 * 8 * 5 * 4);
 constexpr int32_t oneBandBudget = 1000000;
 
 // The run record of the test in progress: the module's entry for continue calls runs the step
-// with it over the session's record.
+// with it over the session's record, as the current run record.
 FilterGlobals* runGlobals = nullptr;
 
 void HOST_CALL ContinueEntry(int16_t selector, void* record, intptr_t*, int16_t* result) {
     if (selector == SelectorContinue) {
         runGlobals->hostRecord = record;
+        currentGlobals = runGlobals;
         ContinueStep(runGlobals);
+        currentGlobals = nullptr;
     }
     *result = runGlobals->result;
 }
@@ -153,6 +156,7 @@ TEST_P(StoredValues, AreWhatTheRunFiltersWith) {
     StoredBlock().mode = GetParam().storedMode;
     globals.mode = GetParam().workingMode;
     globals.inDialog = GetParam().inDialog;
+    PluginTestFailExpressDialog(1); // a dialog that cannot be built runs with the stored values
 
     Continue();
 
@@ -168,6 +172,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, StoredValues,
                                          StoredModeCase{0, 1, false, flatValue},
                                          StoredModeCase{1, 0, true, 0},
                                          StoredModeCase{0, 1, true, flatValue}));
+
+TEST_F(ContinueStepRun, ADialogThatEndsOtherThanWithOkEndsTheRunWithItsCode) {
+    PluginTestFailSliderRegistration(1); // the dialog cannot be shown: -1
+    globals.inDialog = true;
+
+    Continue();
+
+    EXPECT_EQ(globals.result, dialogNotShownError);
+    EXPECT_TRUE(Requests().empty()) << "the engine never ran";
+    EXPECT_EQ(HostRecord().sourceRect.bottom, HostRecord().sourceRect.top);
+    EXPECT_EQ(HostRecord().destRect.bottom, HostRecord().destRect.top);
+    EXPECT_TRUE(globals.inDialog) << "left as the dialog left it";
+}
 
 struct FailureCase {
     const char* name;

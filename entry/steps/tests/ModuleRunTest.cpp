@@ -168,11 +168,12 @@ protected:
 
 TEST_F(ModuleRun, FirstUseFiltersAndRecordsTheDefaults) {
     auto session = NewSession(roomyLimit, std::nullopt);
+    PluginTestFailExpressDialog(1);
 
     ASSERT_EQ(session->RunWithDialog(), 0);
 
-    // No dialog yet: the run filters with the defaults, over the budget with the preview's
-    // reservation that the dialog's wish made.
+    // A dialog that cannot be built: the run filters with the defaults, over the budget with
+    // the preview's reservation that the dialog's wish made.
     EXPECT_EQ(session->Output(),
               ReferenceRun(picture, {3.0f, 25.0f, 5, 0}, roomyLimit / 4 + previewReserve));
     EXPECT_NE(session->Output(), picture);

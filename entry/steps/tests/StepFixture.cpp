@@ -1,6 +1,7 @@
 #include "entry/steps/tests/StepFixture.h"
 
 #include "contract/UtilityLibrary.h"
+#include "entry/ModuleInstance.h"
 #include "hostlib/PluginHostServices.h"
 #include "hostlib/PluginTestControl.h"
 #include "preview/PreviewState.h"
@@ -15,6 +16,7 @@ int16_t HOST_CALL IdleDisplay(const DisplayPixelMap*, const void*, int32_t, int3
 
 StepFixture::StepFixture() {
     PluginTestReset();
+    moduleInstance = GetModuleHandleA(nullptr); // the module's objects are linked in
     previewState = {};
     previewState.previewEnabled = true;
     globals.hostRecord = &record;

@@ -1,0 +1,52 @@
+// A host for the module's dialogs inside the test program: the module's objects and resources
+// are linked in, so the program's own instance is the module instance. The host has a real
+// main window to own the dialogs, a parameters handle, a property setter that logs its calls
+// (with what was set up at that moment) and the preview's callbacks. The module's load entry
+// runs first, so the system flags are those of the Windows version Wine reports.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "contract/HostRecord.h"
+#include "entry/FilterGlobals.h"
+#include "entry/ParamBlock.h"
+
+namespace dialogtest {
+
+// One call of the host's property setter and the module's state when it came.
+struct PropertyCall {
+    uint32_t signature = 0;
+    uint32_t key = 0;
+    int32_t index = 0;
+    int32_t value = 0;
+    void* extra = nullptr;
+    bool hookInstalled = false;
+    bool previewClassRegistered = false;
+    bool threeDControlsLoaded = false;
+};
+
+// Whether the module's "Preview" class exists right now.
+bool DialogHostPreviewClassRegistered();
+
+class DialogHost : public testing::Test {
+protected:
+    DialogHost();
+    ~DialogHost() override;
+
+    ParamBlock& Block() { return *reinterpret_cast<ParamBlock*>(*record.parameters); }
+    // The stored values, then the working values loaded from them, as a Prepare would.
+    void Store(const ParamBlock& values);
+
+    HWND mainWindow = nullptr;
+    HostWindowInfo windowInfo{};
+    HostPropertySuite propertySuite{};
+    HostFilterRecord record{};
+    FilterGlobals globals{};
+    std::vector<PropertyCall> propertyCalls;
+};
+
+} // namespace dialogtest
