@@ -40,7 +40,8 @@ shoot() {
 shoot_desktop() {
     local name="$1" ready window left top right bottom attempt status=0
     ready="$(mktemp -u "${TMPDIR:-/tmp}/veltane-shot-XXXXXX")"
-    wine explorer "/desktop=$DESKTOP,1100x840" "$(winepath -w "$BIN/desktop_shot.exe")" \
+    # A desktop of its own: one of the same name keeps the size it was first made with.
+    wine explorer "/desktop=$DESKTOP-host,1100x840" "$(winepath -w "$BIN/desktop_shot.exe")" \
         "$(winepath -w "$ROOT/samples/coffee.png")" "$(winepath -w "$ready")" \
         </dev/null >/dev/null 2>&1 &
     for attempt in $(seq 1 300); do
@@ -52,7 +53,7 @@ shoot_desktop() {
         return 1
     fi
     read -r left top right bottom < <(tr -d '\r' <"$ready")
-    window="$(xdotool search --name "^$DESKTOP - Wine desktop\$" | head -n 1)"
+    window="$(xdotool search --name "^$DESKTOP-host - Wine desktop\$" | head -n 1)"
     import -window "${window:-root}" \
         -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$ROOT/docs/$name.png" ||
         status=$?
