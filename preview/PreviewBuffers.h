@@ -1,5 +1,12 @@
-// The preview's buffers: allocated once per dialog, released whenever the dialog ends.
+// The preview's buffers: made once per dialog at the size every zoom level fits, released when
+// the dialog ends or the preview goes off.
 #pragma once
 
-// Frees every buffer of the preview with the utility library and leaves the fields null.
+// Allocates the image buffer, its copy and the layer's planes with their copies, clearing the
+// availability flag of whatever cannot be had. False when the image buffer itself cannot be
+// had: then nothing is allocated.
+bool AllocatePreviewBuffers();
+
+// Frees every buffer and plane array and sets them to null; the availability flags stay.
+// Calling it again does nothing.
 void ReleasePreviewBuffers();

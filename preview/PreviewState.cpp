@@ -1,32 +1,37 @@
 #include "preview/PreviewState.h"
 
-namespace {
-
-PreviewState LoadTimeState() {
+// At load every availability flag is set and everything else is zero or null.
+PreviewState PreviewStateAtLoad() {
     PreviewState state{};
     state.previewEnabled = true;
+    state.transparencyOk = true;
+    state.layerMasksOk = true;
+    state.invertedMasksOk = true;
+    state.imageCopyOk = true;
+    state.transparencyCopyOk = true;
+    state.layerMaskCopiesOk = true;
+    state.invertedMaskCopiesOk = true;
     return state;
 }
 
-} // namespace
-
-PreviewState previewState = LoadTimeState();
+PreviewState previewState = PreviewStateAtLoad();
 
 void StartPreviewState(int32_t controlWidth, int32_t controlHeight) {
-    previewState.previewWidth = static_cast<int16_t>(controlWidth - 2);
-    previewState.previewHeight = static_cast<int16_t>(controlHeight - 2);
-    previewState.viewPixelWidth = previewState.previewWidth;
-    previewState.viewPixelHeight = previewState.previewHeight;
-    previewState.setupPending = true;
-    previewState.setupOk = true;
-    previewState.needsUpdate = true;
-    previewState.imageBuffer = nullptr;
-    previewState.imageCopy = nullptr;
-    previewState.transparencyBuffer = nullptr;
-    previewState.transparencyCopy = nullptr;
-    previewState.layerMaskBuffers = nullptr;
-    previewState.layerMaskCopies = nullptr;
-    previewState.invertedMaskBuffers = nullptr;
-    previewState.invertedMaskCopies = nullptr;
-    previewState.panning = false;
+    PreviewState& state = previewState;
+    state.previewWidth = int16_t(controlWidth - 2);
+    state.previewHeight = int16_t(controlHeight - 2);
+    state.viewPixelWidth = state.previewWidth;
+    state.viewPixelHeight = state.previewHeight;
+    state.setupPending = true;
+    state.setupOk = true;
+    state.needsUpdate = true;
+    state.panning = false;
+    state.imageBuffer = nullptr;
+    state.imageCopy = nullptr;
+    state.transparencyBuffer = nullptr;
+    state.transparencyCopy = nullptr;
+    state.layerMaskBuffers = nullptr;
+    state.layerMaskCopies = nullptr;
+    state.invertedMaskBuffers = nullptr;
+    state.invertedMaskCopies = nullptr;
 }

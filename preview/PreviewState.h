@@ -1,9 +1,13 @@
-// The module-wide record of the live preview.
+// The module-wide record of the live preview: what may run, what happened, where the view is,
+// and the buffers that hold it.
 #pragma once
 
 #include <cstdint>
 
-// Left, top, right, bottom: the frame drawn around the image, in the dialog's client coordinates.
+#include "contract/HostRecord.h"
+#include "preview/pixels/PreviewGeometry.h"
+
+// Left, top, right, bottom in the dialog's client coordinates.
 struct PreviewFrame {
     int32_t left;
     int32_t top;
@@ -14,25 +18,49 @@ struct PreviewFrame {
 struct PreviewState {
     // Availability: true at load, and once cleared they stay cleared while the module is loaded.
     bool previewEnabled;
+    bool transparencyOk;
+    bool layerMasksOk;
+    bool invertedMasksOk;
+    bool imageCopyOk;
+    bool transparencyCopyOk;
+    bool layerMaskCopiesOk;
+    bool invertedMaskCopiesOk;
 
     // Status: false at load.
     bool previewMemoryShort; // memory was short for the preview; selects the placeholder text
+    bool previewHostFailed;  // a preview request failed; selects the placeholder text
     bool setupPending;       // sizes, buffers and the first view are still to be set up
     bool setupOk;            // set-up may go on
     bool needsUpdate;        // fetch and filter again before showing
-    bool panning;            // a drag of the preview is in progress
-    bool updateDeferred;     // cleared whenever an update completes
+    bool panning;            // a drag is in progress: show the unfiltered source only
+    bool updateDeferred;     // cleared by every completed update
+    bool busyLineShown;      // the busy line under the zoom text is drawn
 
     // Geometry.
     int16_t previewPlanes; // interleaved bytes per preview pixel
-    int16_t previewWidth;  // the control's size less its one-pixel frame on each side
+    int16_t previewWidth;  // the control's size less its one-pixel frame
     int16_t previewHeight;
-    int16_t viewPixelWidth; // the view's size in preview pixels
+    PreviewRect viewRect; // image coordinates
+    int16_t viewPixelWidth;
     int16_t viewPixelHeight;
-    PreviewFrame imageFrame; // the frame last drawn
+    int16_t viewRowBytes;
+    int16_t previousRowBytes; // the row stride of what the buffers still hold
+    int16_t shownPixelWidth;  // the view's pixel size at the last display
+    int16_t shownPixelHeight;
+    int32_t magnification;
+    int32_t reduction;
+    int32_t maxMagnification;
+    int32_t maxReduction;
+    int32_t computedMagnification; // the zoom of the last completed update
+    int32_t computedReduction;
+    PreviewRect filterInView;
+    PreviewFrame imageFrame;
+    HostRect savedDestRect;
+    HostRect savedMaskRect;
 
-    // Buffers, from the utility library's AllocPointer; null when absent. The mask arrays hold
-    // one buffer per plane of the host record's counts at set-up time.
+    // Buffers, from the utility library; null when absent.
+    int32_t imageBufferSize;
+    int32_t planeBufferSize;
     uint8_t* imageBuffer;
     uint8_t* imageCopy;
     uint8_t* transparencyBuffer;
@@ -41,11 +69,16 @@ struct PreviewState {
     uint8_t** layerMaskCopies;
     uint8_t** invertedMaskBuffers;
     uint8_t** invertedMaskCopies;
+    // The entries the plane arrays were made with: no loop reaches past them, whatever counts
+    // a later host record gives.
     int16_t layerMaskBufferCount;    // entries of layerMaskBuffers and layerMaskCopies
     int16_t invertedMaskBufferCount; // entries of invertedMaskBuffers and invertedMaskCopies
 };
 
 extern PreviewState previewState;
+
+// The record as the module has it at load.
+PreviewState PreviewStateAtLoad();
 
 // What the dialog sets when it opens: the preview area from the control's window size, set-up
 // and update pending, no buffers and no drag.

@@ -1,17 +1,18 @@
 #include "preview/PreviewTick.h"
 
-#include "dialog/DialogItems.h"
 #include "dialog/DialogValues.h"
 #include "dialog/MessageHook.h"
+#include "preview/BusyLine.h"
 #include "preview/PreviewState.h"
+#include "preview/PreviewUpdate.h"
 
+// Nothing in the dialog defers an update to the tick, so this acts only if something does.
 void CALLBACK PreviewTick(HWND, UINT, UINT_PTR, DWORD) {
-    if (!previewState.needsUpdate || !previewState.updateDeferred || aimedAtButton) {
+    const PreviewState& state = previewState;
+    if (!state.needsUpdate || !state.updateDeferred || aimedAtButton || activeDialog == nullptr) {
         return;
     }
     CommitDialogValues();
-    // The live preview computes the update here; until then the paint shows it.
-    if (activeDialog != nullptr) {
-        InvalidateRect(GetDlgItem(activeDialog, previewControlItem), nullptr, TRUE);
-    }
+    UpdatePreview(activeDialog);
+    ToggleBusyLine(true);
 }

@@ -1,69 +1,100 @@
 #include "preview/PreviewWindow.h"
 
-#include <algorithm>
-
 #include "dialog/DialogCursors.h"
-#include "dialog/DialogPainting.h"
+#include "preview/BusyLine.h"
+#include "preview/PreviewPainting.h"
 #include "preview/PreviewState.h"
-
-HWND zoomTextControl = nullptr;
+#include "preview/PreviewUpdate.h"
+#include "preview/PreviewView.h"
 
 namespace {
 
-// Until the live preview paints the image, a paint shows the empty area inside its frame.
-LRESULT OnPaint(HWND control) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(control, &paint);
-    FillBackground(control, dc, GetSysColor(COLOR_BTNFACE));
-    EndPaint(control, &paint);
-    DrawImageFrame(control);
+POINT CursorInClient(HWND control) {
+    POINT point;
+    GetCursorPos(&point);
+    ScreenToClient(control, &point);
+    return point;
+}
+
+LRESULT OnPaint(const PreviewState& state, HWND control) {
+    if (!state.updateDeferred) {
+        UpdatePreview(GetParent(control));
+    }
     ValidateRect(control, nullptr);
     SetCursor(arrowCursor);
+    ToggleBusyLine(true);
     return 0;
 }
 
-LRESULT OnSetCursor(HWND control, WPARAM wParam, LPARAM lParam) {
-    if (previewState.previewEnabled) {
+LRESULT OnSetCursor(const PreviewState& state, HWND control, WPARAM wParam, LPARAM lParam) {
+    if (state.previewEnabled) {
         SetCursor(handCursor);
     }
     return DefWindowProcA(control, WM_SETCURSOR, wParam, lParam);
 }
 
-} // namespace
-
-void DrawImageFrame(HWND control) {
-    const int16_t offsetY = static_cast<int16_t>(
-        std::max(0, (previewState.previewHeight - previewState.viewPixelHeight) / 2));
-    const int16_t offsetX = static_cast<int16_t>(
-        std::max(0, (previewState.previewWidth - previewState.viewPixelWidth) / 2));
-    RECT frame;
-    GetWindowRect(control, &frame);
-    frame.top += offsetY;
-    frame.left += offsetX;
-    frame.bottom =
-        frame.top + std::min(previewState.previewHeight, previewState.viewPixelHeight) + 2;
-    frame.right = frame.left + std::min(previewState.previewWidth, previewState.viewPixelWidth) + 2;
-
-    HWND dialog = GetParent(control);
-    POINT corners[2] = {{frame.left, frame.top}, {frame.right, frame.bottom}};
-    ScreenToClient(dialog, &corners[0]);
-    ScreenToClient(dialog, &corners[1]);
-    previewState.imageFrame = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-
-    const RECT onDialog{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-    HDC dc = GetDC(dialog);
-    FrameRect(dc, &onDialog, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    ReleaseDC(dialog, dc);
+LRESULT OnButtonDown(const PreviewState& state, HWND control, WPARAM wParam, LPARAM lParam) {
+    if (state.previewEnabled) {
+        PanPreview(control);
+    }
+    return DefWindowProcA(control, WM_LBUTTONDOWN, wParam, lParam);
 }
 
-extern "C" LRESULT CALLBACK PreviewWndProc(HWND control, UINT message, WPARAM wParam,
+} // namespace
+
+void PanPreview(HWND control) {
+    PreviewState& state = previewState;
+    if (!state.previewEnabled) {
+        return;
+    }
+    if (state.reduction == state.maxReduction && state.magnification == 1) {
+        if (state.needsUpdate) {
+            InvalidateRect(control, nullptr, FALSE);
+        }
+        return;
+    }
+    const int watched = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_RBUTTON : VK_LBUTTON;
+    HWND dialog = GetParent(control);
+    SetCapture(control);
+    const POINT start = CursorInClient(control);
+    const int32_t startX = CentreOf(state.viewRect.left, state.viewRect.right);
+    const int32_t startY = CentreOf(state.viewRect.top, state.viewRect.bottom);
+    POINT last{};
+    bool first = true;
+    do {
+        SetCursor(handCursor);
+        const POINT now = CursorInClient(control);
+        if (first || now.x != last.x || now.y != last.y) {
+            first = false;
+            last = now;
+            const int32_t dx = start.x - now.x;
+            const int32_t dy = start.y - now.y;
+            CentreView(startX + dx * state.reduction / state.magnification,
+                       startY + dy * state.reduction / state.magnification,
+                       state.viewRect.right - state.viewRect.left,
+                       state.viewRect.bottom - state.viewRect.top);
+            ComputeViewPixels(state.reduction > 1 ? viewScalingReduce : viewScalingMagnify);
+            state.panning = true;
+            state.needsUpdate = true;
+            UpdatePreview(dialog);
+        }
+    } while ((GetAsyncKeyState(watched) & 0x8000) != 0);
+    state.needsUpdate = true;
+    state.panning = false;
+    InvalidateRect(control, nullptr, FALSE);
+    ReleaseCapture();
+}
+
+extern "C" LRESULT CALLBACK PreviewWndProc(HWND window, UINT message, WPARAM wParam,
                                            LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        return OnPaint(control);
+        return OnPaint(previewState, window);
     case WM_SETCURSOR:
-        return OnSetCursor(control, wParam, lParam);
+        return OnSetCursor(previewState, window, wParam, lParam);
+    case WM_LBUTTONDOWN:
+        return OnButtonDown(previewState, window, wParam, lParam);
     default:
-        return DefWindowProcA(control, message, wParam, lParam);
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -1,14 +1,13 @@
-// The preview control: the window of class "Preview" inside the parameter dialog.
+// The preview control's window: paint runs the update, the hand cursor over it, and a press
+// drags the view until the button is let go.
 #pragma once
 
 #include <windows.h>
 
-// The dialog's zoom percentage text, fetched when the dialog opens.
-extern HWND zoomTextControl;
+#include "preview/BusyLine.h" // zoomTextControl, which the dialog sets
 
-extern "C" LRESULT CALLBACK PreviewWndProc(HWND control, UINT message, WPARAM wParam,
-                                           LPARAM lParam);
+extern "C" LRESULT CALLBACK PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Frames the image area of the control on the dialog in black and keeps the frame in
-// previewState.imageFrame.
-void DrawImageFrame(HWND control);
+// Follows the mouse while the pressed button is held, showing the unfiltered source at each
+// new position, then asks for a full update.
+void PanPreview(HWND control);

@@ -1,9 +1,14 @@
-// The zoom buttons' actions on the preview's view.
+// The zoom buttons' actions on the preview, and the fast zoom-in that enlarges a finished
+// preview in memory.
 #pragma once
 
 #include <windows.h>
 
-// One zoom level nearer (ZoomIn, the "+" button) or farther (ZoomOut, the "-" button); the
-// dialog invalidates the preview control afterwards so the next paint shows the new view.
+#include "preview/pixels/PreviewGeometry.h"
+
 void ZoomIn(HWND dialog);
 void ZoomOut(HWND dialog);
+
+// Right after ZoomIn raised M by one: the buffers still hold the finished preview of the old
+// view at M - 1; true when the enlarged new view is ready in them.
+bool ReplicateForZoomIn(const PreviewRect& oldView);

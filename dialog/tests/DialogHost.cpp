@@ -31,7 +31,10 @@ int16_t HOST_CALL IdleAdvanceState() {
     return 0;
 }
 
+int32_t displayCalls = 0;
+
 int16_t HOST_CALL IdleDisplay(const DisplayPixelMap*, const void*, int32_t, int32_t, void*) {
+    ++displayCalls;
     return 0;
 }
 
@@ -46,6 +49,10 @@ HWND CreateHostWindow() {
 }
 
 } // namespace
+
+int32_t DialogHostDisplayCalls() {
+    return displayCalls;
+}
 
 bool DialogHostPreviewClassRegistered() {
     WNDCLASSA found{};

@@ -29,6 +29,9 @@ struct PropertyCall {
     bool threeDControlsLoaded = false;
 };
 
+// How often the preview has called the display callback so far: each update shows its view.
+int32_t DialogHostDisplayCalls();
+
 // Whether the module's "Preview" class exists right now.
 bool DialogHostPreviewClassRegistered();
 

@@ -117,10 +117,12 @@ TEST_F(ParameterDialog, OkStoresAnUnchangedRadiusBitForBit) {
 
 TEST_F(ParameterDialog, ASliderDragShowsItsValueAndCommitsOnlyWhenItEnds) {
     HWND dialog = nullptr;
+    int32_t displays = 0;
     script
         .Then([&](const Idle& idle) {
             dialog = idle.dialog;
-            previewState.needsUpdate = false; // as after the first paint's update
+            UpdateWindow(GetDlgItem(idle.dialog, previewControlItem)); // the first paint's update
+            displays = dialogtest::DialogHostDisplayCalls();
             for (const int16_t position : {100, 300, 457}) {
                 PostSliderMove(idle.dialog, radiusSliderItem, position, thumbTrack);
             }
@@ -129,13 +131,15 @@ TEST_F(ParameterDialog, ASliderDragShowsItsValueAndCommitsOnlyWhenItEnds) {
             EXPECT_EQ(ItemText(idle.dialog, radiusFieldItem), "45.7");
             EXPECT_EQ(globals.radius, 3.0f) << "nothing committed during the drag";
             EXPECT_EQ(dialogState.radiusPosition, 30);
-            EXPECT_FALSE(previewState.needsUpdate) << "no recomputation during the drag";
+            EXPECT_EQ(dialogtest::DialogHostDisplayCalls(), displays)
+                << "no recomputation during the drag";
             PostSliderMove(idle.dialog, radiusSliderItem, 457, SliderChangeEnded);
         })
         .Then([&](const Idle& idle) {
             EXPECT_EQ(globals.radius, 45.7f);
             EXPECT_EQ(dialogState.radiusPosition, 457);
-            EXPECT_TRUE(previewState.needsUpdate) << "one recomputation when the drag ends";
+            EXPECT_GT(dialogtest::DialogHostDisplayCalls() - displays, 0)
+                << "a recomputation when the drag ends";
             EXPECT_EQ(GetFocus(), GetDlgItem(idle.dialog, radiusFieldItem));
             DWORD start = 9;
             DWORD end = 0;
@@ -159,16 +163,18 @@ TEST_F(ParameterDialog, ASliderDragShowsItsValueAndCommitsOnlyWhenItEnds) {
 }
 
 TEST_F(ParameterDialog, PopupSelectionsChangeQualityAndModeAtOnce) {
+    int32_t displays = 0;
     script
-        .Then([](const Idle& idle) {
-            previewState.needsUpdate = false;
+        .Then([&](const Idle& idle) {
+            UpdateWindow(GetDlgItem(idle.dialog, previewControlItem)); // the first paint's update
+            displays = dialogtest::DialogHostDisplayCalls();
             dialogtest::FocusItem(idle.dialog, qualityPopupItem);
             dialogtest::PressKey(GetDlgItem(idle.dialog, qualityPopupItem), VK_DOWN);
         })
         .Then([&](const Idle& idle) {
             EXPECT_EQ(globals.quality, smoothQualityMedium);
             EXPECT_EQ(dialogState.qualityIndex, 1);
-            EXPECT_TRUE(previewState.needsUpdate);
+            EXPECT_GT(dialogtest::DialogHostDisplayCalls(), displays) << "the preview recomputed";
             EXPECT_EQ(Block().quality, smoothQualityLow) << "stored only by OK";
             dialogtest::FocusItem(idle.dialog, modePopupItem);
             dialogtest::PressKey(GetDlgItem(idle.dialog, modePopupItem), VK_DOWN);

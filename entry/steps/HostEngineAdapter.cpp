@@ -5,6 +5,7 @@
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
 #include "entry/FilterGlobals.h"
+#include "preview/BusyLine.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ int32_t HostTickCount(void*) {
     return TickCount();
 }
 
+// The preview's sign of life while the engine filters for it.
+void BlinkBusyLine(void*) {
+    ToggleBusyLine(false);
+}
+
 } // namespace
 
 void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
@@ -52,6 +58,6 @@ void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
     seam.requestBand = RequestHostBand;
     seam.reportProgress = ReportHostProgress;
     seam.tickCount = HostTickCount;
-    seam.toggleBusyLine = nullptr;
+    seam.toggleBusyLine = BlinkBusyLine;
     globals->result = SmoothArea(&seam, height, width);
 }

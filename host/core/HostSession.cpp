@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "host/core/DisplayPainting.h"
 #include "host/core/HostResultCodes.h"
 #include "host/core/MaskBlend.h"
 #include "host/core/RegionServing.h"
@@ -420,6 +421,14 @@ void HostSession::SetProperty(const PropertyCall& call) {
 
 int16_t HostSession::Display(const DisplayCall& call) {
     displayCalls_.push_back(call);
+    displayCalls_.back().time = std::chrono::steady_clock::now();
+    // A call with a device context is painted there, as a host's preview would be.
+    if (call.deviceContext != nullptr && call.pixelMap != nullptr && call.sourceRect != nullptr) {
+        PaintDisplay(CaptureDisplay(*call.pixelMap,
+                                    *static_cast<const DisplayBounds*>(call.sourceRect),
+                                    call.destRow, call.destColumn),
+                     call.deviceContext);
+    }
     return displayHandler_ ? displayHandler_(call) : int16_t(0);
 }
 

@@ -7,6 +7,7 @@
 // current-session pointer set around each module call (the host is single-threaded).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -92,6 +93,7 @@ struct DisplayCall {
     int32_t destRow = 0;
     int32_t destColumn = 0;
     void* deviceContext = nullptr;
+    std::chrono::steady_clock::time_point time{}; // when the call arrived
 };
 
 struct ModuleCall {
@@ -166,8 +168,8 @@ public:
     // Makes the nth advance-state call from now (1: the next one) answer with the code, without
     // delivering anything. One switch at a time; 0 or less switches it off.
     void FailAdvanceStateCall(int32_t nth, int16_t code);
-    // Runs inside every display call, after it is logged, while the pixel map is still valid;
-    // its answer is the callback's (0 without a handler).
+    // Runs inside every display call, after it is logged and painted, while the pixel map is
+    // still valid; its answer is the callback's (0 without a handler).
     void SetDisplayHandler(std::function<int16_t(const DisplayCall&)> handler) {
         displayHandler_ = std::move(handler);
     }

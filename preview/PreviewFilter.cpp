@@ -1,0 +1,92 @@
+#include "preview/PreviewFilter.h"
+
+#include "contract/HostRecord.h"
+#include "entry/FilterGlobals.h"
+#include "entry/steps/HostEngineAdapter.h"
+#include "preview/PreviewAcquire.h"
+#include "preview/PreviewPlaneTargets.h"
+#include "preview/PreviewState.h"
+#include "preview/pixels/PreviewPlaneRanges.h"
+#include "preview/pixels/ResultCopies.h"
+
+namespace {
+
+constexpr int16_t edgePadding = -2;
+constexpr int32_t fullSampleStep = 65536;
+
+bool Blending(const HostFilterRecord* record) {
+    return record->hasMask != 0 && record->hostAppliesMask != 0;
+}
+
+PreviewRect AsPreviewRect(const HostRect& rect) {
+    return PreviewRect{rect.top, rect.left, rect.bottom, rect.right};
+}
+
+void CopyFilteredRows(const HostFilterRecord* record, int16_t pixelBytes) {
+    const PreviewState& state = previewState;
+    const uint8_t* mask = nullptr;
+    if (Blending(record)) {
+        const int32_t left = record->destRect.left - record->maskRect.left;
+        mask = record->maskPixels +
+               ptrdiff_t(record->destRect.top - record->maskRect.top) * record->maskRowStride +
+               (left > 0 ? left : 0);
+    }
+    const PlaneTargetList planes = ResultPlaneTargets(record, pixelBytes);
+    CopyFilteredRegion(DeliveredPixels{record->destPixels, record->destRowStride, pixelBytes}, mask,
+                       record->maskRowStride, AsPreviewRect(record->destRect), state.viewRect,
+                       ZoomLevel{state.magnification, state.reduction}, PreviewBuffersWith(planes));
+}
+
+} // namespace
+
+void RestorePreviewRequest() {
+    HostFilterRecord* record = FilterRecordOf(currentGlobals);
+    currentGlobals->inDialog = false;
+    record->destRect = previewState.savedDestRect;
+    if (Blending(record)) {
+        record->maskRect = previewState.savedMaskRect;
+    }
+}
+
+int16_t FilterPreview(HWND dialog) {
+    HostFilterRecord* record = FilterRecordOf(currentGlobals);
+    PreviewState& state = previewState;
+    currentGlobals->inDialog = true;
+    state.savedDestRect = record->destRect;
+    if (record->hasMask != 0) {
+        state.savedMaskRect = record->maskRect;
+    }
+    SelectPreviewPlanes();
+    record->sourceFirstPlane = record->destFirstPlane;
+    record->sourceLastPlane = record->destLastPlane;
+    const int16_t pixelBytes = PixelBytesOf({record->destFirstPlane, record->destLastPlane});
+    record->maskSampleStep = fullSampleStep;
+    record->sourceSampleStep = fullSampleStep;
+    record->sourcePadding = edgePadding;
+    record->destPadding = edgePadding;
+    record->maskPadding = edgePadding;
+    record->destRect =
+        HostRect{int16_t(state.filterInView.top), int16_t(state.filterInView.left),
+                 int16_t(state.filterInView.bottom), int16_t(state.filterInView.right)};
+    record->sourceRect = record->destRect;
+    if (record->hasMask != 0) {
+        record->maskRect = record->sourceRect;
+    }
+
+    const int16_t answer = record->advanceStateProc();
+    if (answer != 0) {
+        RestorePreviewRequest();
+        return HandlePreviewAnswer(dialog, answer);
+    }
+    currentGlobals->result = 0;
+    RunWholeImage(currentGlobals, int32_t(record->destRect.bottom) - record->destRect.top,
+                  int32_t(record->destRect.right) - record->destRect.left);
+    if (currentGlobals->result != 0) {
+        RestorePreviewRequest();
+        state.previewMemoryShort = true;
+        return previewStepFailed;
+    }
+    CopyFilteredRows(record, pixelBytes);
+    RestorePreviewRequest();
+    return previewStepDone;
+}

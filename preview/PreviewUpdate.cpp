@@ -1,0 +1,207 @@
+#include "preview/PreviewUpdate.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "contract/DisplayPixelMap.h"
+#include "contract/HostRecord.h"
+#include "contract/UtilityLibrary.h"
+#include "dialog/DialogItems.h"
+#include "dialog/DialogPainting.h"
+#include "entry/FilterGlobals.h"
+#include "preview/PreviewAcquire.h"
+#include "preview/PreviewBuffers.h"
+#include "preview/PreviewFilter.h"
+#include "preview/PreviewPainting.h"
+#include "preview/PreviewState.h"
+#include "preview/PreviewView.h"
+
+namespace {
+
+HostFilterRecord* Record() {
+    return FilterRecordOf(currentGlobals);
+}
+
+void SwitchOff(HWND control) {
+    previewState.previewEnabled = false;
+    ReleasePreviewBuffers();
+    PaintPlaceholder(control);
+}
+
+bool SetUp(HWND dialog, HWND control) {
+    PreviewState& state = previewState;
+    const HostFilterRecord* record = Record();
+    state.needsUpdate = true;
+    state.magnification = 1;
+    state.reduction = 1;
+    state.panning = false;
+    RECT window;
+    GetWindowRect(control, &window);
+    state.previewWidth = int16_t(window.right - window.left - 2);
+    state.previewHeight = int16_t(window.bottom - window.top - 2);
+    DrawImageFrame(control);
+    if (!AllocatePreviewBuffers()) {
+        state.previewEnabled = false;
+        state.setupOk = false;
+        PaintPlaceholder(control);
+        return false;
+    }
+    ComputeZoomLimits();
+    if (state.maxReduction == 1) {
+        EnableWindow(GetDlgItem(dialog, zoomOutItem), FALSE);
+    }
+    CentreView(CentreOf(record->filterRect.left, record->filterRect.right),
+               CentreOf(record->filterRect.top, record->filterRect.bottom), state.previewWidth,
+               state.previewHeight);
+    ComputeViewPixels(viewScalingReduce);
+    state.computedMagnification = 1;
+    state.computedReduction = 1;
+    state.shownPixelWidth = state.viewPixelWidth;
+    state.shownPixelHeight = state.viewPixelHeight;
+    state.setupPending = false;
+    return true;
+}
+
+// One array of mask records for a set of planes, or null when it cannot be had (the set is then
+// left out of this display).
+DisplayMaskRecord* MaskRecords(uint8_t** planes, int16_t entries, int32_t kind,
+                               DisplayMaskRecord*& tail, DisplayMaskRecord*& head) {
+    if (planes == nullptr || entries <= 0) {
+        return nullptr;
+    }
+    DisplayMaskRecord* records =
+        static_cast<DisplayMaskRecord*>(AllocPointer(int32_t(sizeof(DisplayMaskRecord)) * entries));
+    if (records == nullptr) {
+        return nullptr;
+    }
+    const int32_t rowStride =
+        previewState.previewPlanes > 0 ? previewState.viewRowBytes / previewState.previewPlanes : 0;
+    for (int16_t i = 0; i < entries; ++i) {
+        records[i] = DisplayMaskRecord{nullptr, planes[i], rowStride, 1, kind};
+        if (tail != nullptr) {
+            tail->next = &records[i];
+        } else {
+            head = &records[i];
+        }
+        tail = &records[i];
+    }
+    return records;
+}
+
+} // namespace
+
+void DisplayPreview(HWND control) {
+    PreviewState& state = previewState;
+    const HostFilterRecord* record = Record();
+    if (record->displayProc == nullptr) {
+        state.previewEnabled = false;
+        PaintPlaceholder(control);
+        return;
+    }
+    const int32_t slack = state.magnification - 1;
+    if (!state.panning && (std::abs(state.shownPixelHeight - state.viewPixelHeight) > slack ||
+                           std::abs(state.shownPixelWidth - state.viewPixelWidth) > slack)) {
+        EraseImageFrame(control);
+        HDC dc = GetDC(control);
+        FillBackground(control, dc, GetSysColor(COLOR_BTNFACE));
+        ReleaseDC(control, dc);
+    }
+    const int16_t offsetY = CentringOffset(state.previewHeight, state.viewPixelHeight);
+    const int16_t offsetX = CentringOffset(state.previewWidth, state.viewPixelWidth);
+
+    DisplayPixelMap map{};
+    map.version = 1;
+    map.bounds = DisplayBounds{0, 0, std::min(state.viewPixelHeight, state.previewHeight),
+                               std::min(state.viewPixelWidth, state.previewWidth)};
+    map.imageMode = record->imageMode;
+    map.rowStride = state.viewRowBytes;
+    map.pixelStride = state.previewPlanes;
+    map.planeStride = 1;
+    map.pixels = state.imageBuffer;
+
+    DisplayMaskRecord* head = nullptr;
+    DisplayMaskRecord* tail = nullptr;
+    DisplayMaskRecord transparency{};
+    if (state.transparencyBuffer != nullptr) {
+        transparency =
+            DisplayMaskRecord{nullptr, state.transparencyBuffer,
+                              state.viewRowBytes / state.previewPlanes, 1, displayMaskKindPlain};
+        head = tail = &transparency;
+    }
+    DisplayMaskRecord* layerMasks =
+        state.layerMasksOk ? MaskRecords(state.layerMaskBuffers, state.layerMaskBufferCount,
+                                         displayMaskKindPlain, tail, head)
+                           : nullptr;
+    DisplayMaskRecord* invertedMasks =
+        state.invertedMasksOk
+            ? MaskRecords(state.invertedMaskBuffers, state.invertedMaskBufferCount,
+                          displayMaskKindInverted, tail, head)
+            : nullptr;
+    map.maskList = head;
+
+    HDC dc = GetDC(control);
+    record->displayProc(&map, &map.bounds, offsetY + 1, offsetX + 1, dc);
+    DrawImageFrame(control);
+    state.shownPixelWidth = state.viewPixelWidth;
+    state.shownPixelHeight = state.viewPixelHeight;
+    ReleaseDC(control, dc);
+    if (layerMasks != nullptr) {
+        FreePointer(layerMasks);
+    }
+    if (invertedMasks != nullptr) {
+        FreePointer(invertedMasks);
+    }
+}
+
+void UpdatePreview(HWND dialog) {
+    PreviewState& state = previewState;
+    HWND control = GetDlgItem(dialog, previewControlItem);
+    // A host without the advance-state callback cannot deliver a view.
+    if (!state.previewEnabled || !state.setupOk || Record()->advanceStateProc == nullptr) {
+        SwitchOff(control);
+        return;
+    }
+    if (state.setupPending && !SetUp(dialog, control)) {
+        return;
+    }
+    if (!state.needsUpdate) {
+        DisplayPreview(control);
+        return;
+    }
+    int16_t step = AcquirePreviewSource(dialog);
+    if (step == previewStepFailed) {
+        SwitchOff(control);
+        return;
+    }
+    if (step == previewStepCancelled) {
+        return;
+    }
+    DisplayPreview(control);
+    if (!state.previewEnabled) {
+        // The display turned the preview off: there is nothing to show a filtered view with.
+        SwitchOff(control);
+        return;
+    }
+    if (state.panning) {
+        return;
+    }
+    const HostFilterRecord* record = Record();
+    state.filterInView = IntersectionOf(
+        state.viewRect, PreviewRect{record->filterRect.top, record->filterRect.left,
+                                    record->filterRect.bottom, record->filterRect.right});
+    if (!IsEmptyRect(state.filterInView)) {
+        step = FilterPreview(dialog);
+        if (step == previewStepFailed) {
+            SwitchOff(control);
+            return;
+        }
+        if (step == previewStepCancelled) {
+            return;
+        }
+    }
+    state.needsUpdate = false;
+    state.computedMagnification = state.magnification;
+    state.computedReduction = state.reduction;
+    state.updateDeferred = false;
+    DisplayPreview(control);
+}

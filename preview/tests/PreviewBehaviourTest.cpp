@@ -1,0 +1,154 @@
+// The preview as a person meets it: a small image centred and framed, a parameter change that
+// reaches the next display, the fast zoom-in and when it is refused, and the busy line.
+#include <gtest/gtest.h>
+
+#include "contract/HostRecord.h"
+#include "entry/FilterGlobals.h"
+#include "hostlib/PluginTestControl.h"
+#include "preview/PreviewState.h"
+#include "preview/PreviewZoom.h"
+#include "preview/tests/PreviewFixture.h"
+
+namespace preview_testing {
+namespace {
+
+class PreviewBehaviour : public PreviewTest {
+public:
+    void ConfigureNoisy(int32_t width, int32_t height) {
+        RunSetup setup;
+        setup.source = NoisyImage(width, height, 3, 17);
+        Configure(std::move(setup));
+    }
+
+    // The last display at R = 1 against the engine on the filter area in view.
+    int32_t BytesDifferingFromTheEngine() {
+        const PreviewState& state = previewState;
+        const PreviewRect area = state.filterInView;
+        const Image8 engine =
+            EngineOnArea(session->Source(), area, currentGlobals->radius, currentGlobals->threshold,
+                         currentGlobals->quality, currentGlobals->mode);
+        const CapturedDisplay& shown = LastDisplay();
+        const int32_t m = state.magnification;
+        int32_t wrong = 0;
+        for (int32_t py = 0; py < shown.colour.height; ++py) {
+            for (int32_t px = 0; px < shown.colour.width; ++px) {
+                const int32_t x = state.viewRect.left + px / m - area.left;
+                const int32_t y = state.viewRect.top + py / m - area.top;
+                for (int32_t p = 0; p < 3; ++p) {
+                    wrong += shown.colour.At(px, py, p) != engine.At(x, y, p);
+                }
+            }
+        }
+        return wrong;
+    }
+};
+
+TEST_F(PreviewBehaviour, ASmallImageIsCentredFramedAndCannotBeReduced) {
+    ConfigureNoisy(120, 90);
+    InModuleCall([&] {
+        const PreviewState& state = previewState;
+        EXPECT_EQ(state.maxReduction, 1);
+        EXPECT_FALSE(IsWindowEnabled(zoomOut));
+        EXPECT_EQ(state.viewRect, (PreviewRect{0, 0, 90, 120}));
+        const CapturedDisplay& shown = LastDisplay();
+        EXPECT_EQ(shown.destColumn, 41);
+        EXPECT_EQ(shown.destRow, 31);
+        EXPECT_EQ(BytesDifferingFromTheEngine(), 0);
+        // The frame hugs the image: one pixel outside it, in the dialog's coordinates.
+        RECT control_rect;
+        GetWindowRect(control, &control_rect);
+        POINT origin{control_rect.left, control_rect.top};
+        ScreenToClient(dialog, &origin);
+        EXPECT_EQ(state.imageFrame.left, origin.x + 40);
+        EXPECT_EQ(state.imageFrame.top, origin.y + 30);
+        EXPECT_EQ(state.imageFrame.right - state.imageFrame.left, 122);
+        EXPECT_EQ(state.imageFrame.bottom - state.imageFrame.top, 92);
+        HDC dc = GetDC(dialog);
+        EXPECT_EQ(GetPixel(dc, state.imageFrame.left, state.imageFrame.top + 5), RGB(0, 0, 0));
+        ReleaseDC(dialog, dc);
+        HDC inside = GetDC(control);
+        EXPECT_EQ(GetPixel(inside, 10, 10), GetSysColor(COLOR_BTNFACE))
+            << "the area around a small image shows the button face";
+        ReleaseDC(control, inside);
+    });
+}
+
+TEST_F(PreviewBehaviour, AParameterChangeReachesTheNextDisplay) {
+    ConfigureNoisy(300, 200);
+    InModuleCall([&] {
+        EXPECT_EQ(BytesDifferingFromTheEngine(), 0);
+        const std::vector<uint8_t> before = LastDisplay().colour.pixels;
+        currentGlobals->radius = 9.5f;
+        currentGlobals->threshold = 60.0f;
+        currentGlobals->mode = 2;
+        previewState.needsUpdate = true;
+        Paint();
+        EXPECT_NE(LastDisplay().colour.pixels, before);
+        EXPECT_EQ(BytesDifferingFromTheEngine(), 0) << "the new values are what is shown";
+    });
+}
+
+TEST_F(PreviewBehaviour, FastZoomInIsRefusedWhileAnUpdateIsPending) {
+    ConfigureNoisy(300, 200);
+    InModuleCall([&] {
+        PreviewState& state = previewState;
+        currentGlobals->radius = 12.0f;
+        state.needsUpdate = true; // a change whose paint has not run yet
+        session->ClearLog();
+        ZoomIn(dialog);
+        EXPECT_TRUE(state.needsUpdate) << "the older preview is not enlarged";
+        Paint();
+        EXPECT_FALSE(session->AdvanceStateRequests().empty());
+        EXPECT_EQ(state.computedMagnification, 2);
+        EXPECT_EQ(BytesDifferingFromTheEngine(), 0);
+    });
+}
+
+TEST_F(PreviewBehaviour, FastZoomInIsRefusedWithoutTheCopyOfAPresentPlaneSet) {
+    RunSetup setup;
+    setup.source = NoisyImage(300, 200, 4, 2);
+    setup.planeCount = 3;
+    setup.sourceLayer = {3, 1, 0, 0};
+    setup.destLayer = {3, 1, 0, 0};
+    Configure(std::move(setup));
+    // Allocations in order: image buffer, its copy, transparency, its copy.
+    PluginTestFailAllocationsAfter(3);
+    InModuleCall([&] {
+        PreviewState& state = previewState;
+        ASSERT_TRUE(state.previewEnabled);
+        EXPECT_FALSE(state.transparencyCopyOk);
+        ZoomIn(dialog);
+        EXPECT_TRUE(state.needsUpdate);
+    });
+}
+
+TEST_F(PreviewBehaviour, TheBusyLineBlinksWhileFilteringAndIsOffAfterThePaint) {
+    ConfigureNoisy(300, 200);
+    // Every tick count is 100 later than the one before: each plane blinks the line.
+    PluginTestSetTicks(1, 100);
+    std::vector<std::pair<bool, COLORREF>> seen;
+    onDisplay = [&] {
+        RECT client;
+        GetClientRect(zoomText, &client);
+        HDC dc = GetDC(zoomText);
+        seen.emplace_back(previewState.busyLineShown,
+                          GetPixel(dc, (client.left + client.right) / 2, client.bottom - 2));
+        ReleaseDC(zoomText, dc);
+    };
+    InModuleCall([&] {
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_FALSE(seen[0].first) << "nothing blinked before the source was shown";
+        EXPECT_TRUE(seen[1].first) << "three planes: on, off, on";
+        EXPECT_EQ(seen[1].second, RGB(0, 0, 0));
+        RECT client;
+        GetClientRect(zoomText, &client);
+        HDC dc = GetDC(zoomText);
+        EXPECT_FALSE(previewState.busyLineShown);
+        EXPECT_EQ(GetPixel(dc, (client.left + client.right) / 2, client.bottom - 2),
+                  GetSysColor(COLOR_BTNFACE));
+        ReleaseDC(zoomText, dc);
+    });
+}
+
+} // namespace
+} // namespace preview_testing

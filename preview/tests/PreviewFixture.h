@@ -1,0 +1,73 @@
+// The preview in-process against the host core: a stand-in dialog window holding the preview
+// control and the zoom controls, a host session whose module calls run the test's steps, the
+// displays the host received, and what the engine makes of an area on its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <windows.h>
+
+#include "host/core/DisplayCapture.h"
+#include "host/core/HostSession.h"
+#include "preview/pixels/PreviewGeometry.h"
+
+namespace preview_testing {
+
+using veltane::host::CapturedDisplay;
+using veltane::host::HostSession;
+using veltane::host::Image8;
+using veltane::host::RunSetup;
+
+// The preview area of the stand-in dialog: the control less its frame.
+constexpr int16_t areaWidth = 200;
+constexpr int16_t areaHeight = 150;
+
+// Noise over ramps, so that smoothing changes most pixels and every offset shows.
+Image8 NoisyImage(int32_t width, int32_t height, int32_t planes, uint32_t seed);
+
+// The engine's result for `area` of `image` taken as an area of its own, colour planes and
+// any layer planes alike, with the module's working parameters.
+Image8 EngineOnArea(const Image8& image, const PreviewRect& area, float radius, float threshold,
+                    int16_t quality, int16_t mode);
+
+class PreviewTest : public testing::Test {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A session over the setup, with the record as Prepare leaves it for the dialog.
+    void Configure(RunSetup setup);
+    // Runs `steps` inside one module call, with the run record current and the stand-in dialog
+    // open as the controller leaves it.
+    void InModuleCall(const std::function<void()>& steps);
+
+    // Invalidates the preview control and paints it now.
+    void Paint();
+    // The last display, or a failure when there was none.
+    const CapturedDisplay& LastDisplay() const;
+
+    HWND dialog = nullptr;
+    HWND control = nullptr;
+    HWND zoomText = nullptr;
+    HWND zoomOut = nullptr;
+    HWND zoomIn = nullptr;
+    int32_t cancelCommands = 0; // WM_COMMAND messages the Cancel button received
+    std::vector<CapturedDisplay> displays;
+    std::function<void()> onDisplay; // runs inside each display call, after the capture
+    std::unique_ptr<HostSession> session;
+    bool onTop = false; // foreground and topmost: for tests that read the screen or send input
+    float radius = 3.0f;
+    float threshold = 25.0f;
+    int16_t quality = 5;
+    int16_t mode = 0;
+
+protected:
+    void OpenWindows();
+    void CloseWindows();
+};
+
+} // namespace preview_testing

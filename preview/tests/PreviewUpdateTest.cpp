@@ -1,0 +1,171 @@
+// What the host's display callback receives at each zoom, against the engine run on the part of
+// the filter area in view as an area of its own, and the requests each zoom makes.
+#include <gtest/gtest.h>
+
+#include "contract/HostRecord.h"
+#include "preview/PreviewState.h"
+#include "preview/PreviewZoom.h"
+#include "preview/tests/PreviewFixture.h"
+
+namespace preview_testing {
+namespace {
+
+// What the view shows: at R = 1 image pixel (left + x / M, top + y / M), filtered inside the
+// filter area; at R > 1 the host's top-left sample of each block, with the filtered region's
+// every R-th row and column placed from its own left edge.
+Image8 ExpectedView(const Image8& source, const PreviewRect& view, const PreviewRect& filtered,
+                    const Image8& engine, int32_t m, int32_t r, int32_t width, int32_t height) {
+    Image8 expected(width, height, source.planes);
+    for (int32_t py = 0; py < height; ++py) {
+        for (int32_t px = 0; px < width; ++px) {
+            int32_t x = 0;
+            int32_t y = 0;
+            if (r == 1) {
+                x = view.left + px / m;
+                y = view.top + py / m;
+            } else {
+                x = (view.left / r + px) * r;
+                y = (view.top / r + py) * r;
+            }
+            for (int32_t p = 0; p < source.planes; ++p) {
+                expected.At(px, py, p) = source.At(x, y, p);
+            }
+        }
+    }
+    if (r == 1) {
+        for (int32_t py = 0; py < height; ++py) {
+            for (int32_t px = 0; px < width; ++px) {
+                const int32_t x = view.left + px / m;
+                const int32_t y = view.top + py / m;
+                if (x >= filtered.left && x < filtered.right && y >= filtered.top &&
+                    y < filtered.bottom) {
+                    for (int32_t p = 0; p < source.planes; ++p) {
+                        expected.At(px, py, p) = engine.At(x - filtered.left, y - filtered.top, p);
+                    }
+                }
+            }
+        }
+        return expected;
+    }
+    const int32_t firstColumn = (filtered.left - view.left) / r;
+    for (int32_t i = filtered.top; i < filtered.bottom; ++i) {
+        if ((i - view.top) % r != 0) {
+            continue;
+        }
+        for (int32_t j = 0; j < (filtered.right - filtered.left) / r; ++j) {
+            for (int32_t p = 0; p < source.planes; ++p) {
+                expected.At(firstColumn + j, (i - view.top) / r, p) =
+                    engine.At(j * r, i - filtered.top, p);
+            }
+        }
+    }
+    return expected;
+}
+
+class PreviewZoomLevels : public PreviewTest {
+public:
+    void SetUp() override {
+        PreviewTest::SetUp();
+        RunSetup setup;
+        setup.source = NoisyImage(400, 300, 3, 11);
+        setup.filterRect = HostRect{100, 150, 180, 260};
+        Configure(std::move(setup));
+    }
+
+    // The last display against the engine's result for the filter area now in view.
+    void ExpectViewShown(const char* what, const PreviewRect& engineArea) {
+        const PreviewState& state = previewState;
+        const Image8 engine =
+            EngineOnArea(session->Source(), engineArea, radius, threshold, quality, mode);
+        const CapturedDisplay& shown = LastDisplay();
+        const int32_t width = std::min<int32_t>(state.viewPixelWidth, areaWidth);
+        const int32_t height = std::min<int32_t>(state.viewPixelHeight, areaHeight);
+        ASSERT_EQ(shown.colour.width, width) << what;
+        ASSERT_EQ(shown.colour.height, height) << what;
+        EXPECT_EQ(shown.destColumn, std::max(0, (areaWidth - state.viewPixelWidth) / 2) + 1);
+        EXPECT_EQ(shown.destRow, std::max(0, (areaHeight - state.viewPixelHeight) / 2) + 1);
+        const Image8 expected = ExpectedView(session->Source(), state.viewRect, engineArea, engine,
+                                             state.magnification, state.reduction, width, height);
+        int32_t wrong = 0;
+        for (size_t i = 0; i < expected.pixels.size(); ++i) {
+            wrong += expected.pixels[i] != shown.colour.pixels[i];
+        }
+        EXPECT_EQ(wrong, 0) << what << ": bytes that differ from the engine's area";
+    }
+};
+
+TEST_F(PreviewZoomLevels, EachZoomShowsTheFilteredAreaAndAsksForWhatItNeeds) {
+    InModuleCall([&] {
+        // 100%: the first paint sets up, shows the source, then the filtered view.
+        PreviewState& state = previewState;
+        EXPECT_FALSE(state.setupPending);
+        EXPECT_FALSE(state.needsUpdate);
+        EXPECT_EQ(state.viewRect, (PreviewRect{65, 105, 215, 305}));
+        EXPECT_EQ(state.filterInView, (PreviewRect{100, 150, 180, 260}));
+        ASSERT_EQ(displays.size(), 2u) << "the source at once, then the filtered view";
+        ExpectViewShown("100%", state.filterInView);
+        const auto requests = session->AdvanceStateRequests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].sourceRect.top, 65);
+        EXPECT_EQ(requests[0].sourceRect.left, 105);
+        EXPECT_EQ(requests[0].sourceRect.bottom, 215);
+        EXPECT_EQ(requests[0].sourceRect.right, 305);
+        EXPECT_EQ(requests[0].sourceSampleStep, 65536);
+        EXPECT_EQ(requests[0].sourcePadding, -2);
+        EXPECT_EQ(requests[0].sourceLastPlane, 2);
+        EXPECT_EQ(requests[0].sourceRowStride, 200 * 3);
+        EXPECT_EQ(requests[1].sourceRect.top, 100);
+        EXPECT_EQ(requests[1].destRect.left, 150);
+        EXPECT_EQ(requests[1].destRect.bottom, 180);
+        EXPECT_EQ(requests[1].sourceSampleStep, 65536);
+        const PreviewRect hundredPercentArea = state.filterInView;
+
+        // 200% from the finished 100%: enlarged in memory, no request at all.
+        session->ClearLog();
+        displays.clear();
+        ZoomIn(dialog);
+        EXPECT_FALSE(state.needsUpdate) << "the fast zoom-in serves the step";
+        Paint();
+        EXPECT_TRUE(session->AdvanceStateRequests().empty());
+        ASSERT_EQ(displays.size(), 1u);
+        ExpectViewShown("fast 200%", hundredPercentArea);
+        EXPECT_EQ(state.computedMagnification, 1) << "an enlargement is no completed update";
+
+        // 300%: fetched again, one request per image row, then the filter request.
+        session->ClearLog();
+        displays.clear();
+        ZoomIn(dialog);
+        EXPECT_TRUE(state.needsUpdate);
+        Paint();
+        const int32_t rows = state.viewRect.bottom - state.viewRect.top;
+        const auto zoomed = session->AdvanceStateRequests();
+        ASSERT_EQ(zoomed.size(), size_t(rows) + 1);
+        for (int32_t k = 0; k < rows; ++k) {
+            EXPECT_EQ(zoomed[size_t(k)].sourceRect.top, state.viewRect.top + k);
+            EXPECT_EQ(zoomed[size_t(k)].sourceRect.bottom, state.viewRect.top + k + 1);
+            EXPECT_EQ(zoomed[size_t(k)].sourceSampleStep, 65536);
+            EXPECT_EQ(zoomed[size_t(k)].destRect.bottom, zoomed[size_t(k)].destRect.top)
+                << "rows come without destination pixels";
+        }
+        ExpectViewShown("300%", state.filterInView);
+
+        // Back out to 100% and on to 50%: the whole image at a sample step of 2.
+        ZoomOut(dialog);
+        ZoomOut(dialog);
+        ZoomOut(dialog);
+        ASSERT_EQ(state.reduction, 2);
+        session->ClearLog();
+        displays.clear();
+        Paint();
+        const auto reduced = session->AdvanceStateRequests();
+        ASSERT_EQ(reduced.size(), 2u);
+        EXPECT_EQ(reduced[0].sourceSampleStep, 2 * 65536);
+        EXPECT_EQ(reduced[0].sourceRect.bottom, 150);
+        EXPECT_EQ(reduced[0].sourceRect.right, 200);
+        EXPECT_EQ(reduced[1].sourceSampleStep, 65536) << "filtering is at full resolution";
+        ExpectViewShown("50%", state.filterInView);
+    });
+}
+
+} // namespace
+} // namespace preview_testing
