@@ -13,6 +13,7 @@
 #include "host/desktop/ModuleShelf.h"
 #include "host/desktop/ProgressWindow.h"
 #include "host/desktop/ViewComposition.h"
+#include "host/desktop/WindowState.h"
 #include "host/program/FileAccess.h"
 #include "host/program/ImageCodec.h"
 #include "host/program/ImageFiles.h"
@@ -71,7 +72,7 @@ struct MainWindowState {
 };
 
 MainWindowState* StateOf(HWND window) {
-    return reinterpret_cast<MainWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return WindowStateOf<MainWindowState>(window);
 }
 
 void ShowMessage(const MainWindowState& state, const std::string& text, UINT icon) {
@@ -751,7 +752,7 @@ LRESULT OnSize(MainWindowState& state, int32_t width) {
     return 0;
 }
 
-LRESULT OnSetCursor(MainWindowState& state, HWND window, WPARAM wParam, LPARAM lParam) {
+LRESULT OnSetCursor(MainWindowState& state, WPARAM wParam, LPARAM lParam) {
     if (state.filtering) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
@@ -760,7 +761,7 @@ LRESULT OnSetCursor(MainWindowState& state, HWND window, WPARAM wParam, LPARAM l
         SetCursor(LoadCursorW(nullptr, IDC_CROSS));
         return TRUE;
     }
-    return DefWindowProcW(window, WM_SETCURSOR, wParam, lParam);
+    return DefWindowProcW(state.window, WM_SETCURSOR, wParam, lParam);
 }
 
 LRESULT OnClose(MainWindowState& state) {
@@ -801,67 +802,64 @@ LRESULT OnOpenInitial(MainWindowState& state) {
     return 0;
 }
 
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto state = std::make_unique<MainWindowState>();
-        state->window = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
-        return DefWindowProcW(window, message, wParam, lParam);
+LRESULT OnCaptureChanged(MainWindowState& state) {
+    state.dragging = false;
+    state.dragRect.reset();
+    InvalidateRect(state.window, nullptr, FALSE);
+    return 0;
+}
+
+// Nothing is left to wait for once the window goes.
+LRESULT OnDestroy(MainWindowState& state) {
+    for (const HANDLE event : state.pendingSettles) {
+        SetEvent(event);
     }
-    MainWindowState* const state = StateOf(window);
-    if (state == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+    state.pendingSettles.clear();
+    PostQuitMessage(0);
+    return 0;
+}
+
+LRESULT DispatchMainMessage(MainWindowState& state, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        return OnCreate(*state, *reinterpret_cast<const CREATESTRUCTW*>(lParam));
+        return OnCreate(state, *reinterpret_cast<const CREATESTRUCTW*>(lParam));
     case WM_SIZE:
-        return OnSize(*state, LOWORD(lParam));
+        return OnSize(state, LOWORD(lParam));
     case WM_PAINT:
-        return OnPaint(*state);
+        return OnPaint(state);
     case WM_ERASEBKGND:
         return 1;
     case WM_COMMAND:
-        return OnCommand(*state, LOWORD(wParam));
+        return OnCommand(state, LOWORD(wParam));
     case WM_INITMENUPOPUP:
-        return OnInitMenuPopup(*state, reinterpret_cast<HMENU>(wParam));
+        return OnInitMenuPopup(state, reinterpret_cast<HMENU>(wParam));
     case WM_LBUTTONDOWN:
-        return OnLeftButtonDown(*state, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return OnLeftButtonDown(state, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_MOUSEMOVE:
-        return OnMouseMove(*state, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return OnMouseMove(state, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_LBUTTONUP:
-        return OnLeftButtonUp(*state, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return OnLeftButtonUp(state, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_CAPTURECHANGED:
-        state->dragging = false;
-        return 0;
+        return OnCaptureChanged(state);
     case WM_HSCROLL:
     case WM_VSCROLL:
-        return OnScroll(*state, reinterpret_cast<HWND>(lParam), LOWORD(wParam));
+        return OnScroll(state, reinterpret_cast<HWND>(lParam), LOWORD(wParam));
     case WM_MOUSEWHEEL:
-        return OnMouseWheel(*state, int16_t(HIWORD(wParam)), LOWORD(wParam));
+        return OnMouseWheel(state, int16_t(HIWORD(wParam)), LOWORD(wParam));
     case WM_SETCURSOR:
-        return OnSetCursor(*state, window, wParam, lParam);
+        return OnSetCursor(state, wParam, lParam);
     case WM_CLOSE:
-        return OnClose(*state);
+        return OnClose(state);
     case WM_TIMER:
-        return OnTimer(*state, wParam);
+        return OnTimer(state, wParam);
     case settleMessage:
-        return OnSettle(*state, reinterpret_cast<HANDLE>(wParam));
+        return OnSettle(state, reinterpret_cast<HANDLE>(wParam));
     case openInitialMessage:
-        return OnOpenInitial(*state);
+        return OnOpenInitial(state);
     case WM_DESTROY:
-        for (const HANDLE event : state->pendingSettles) {
-            SetEvent(event);
-        }
-        state->pendingSettles.clear();
-        PostQuitMessage(0);
-        return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        delete state;
-        return DefWindowProcW(window, message, wParam, lParam);
+        return OnDestroy(state);
     default:
-        return DefWindowProcW(window, message, wParam, lParam);
+        return DefWindowProcW(state.window, message, wParam, lParam);
     }
 }
 
@@ -870,7 +868,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 bool RegisterMainWindowClass(HINSTANCE instance) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &MainWindowProc;
+    windowClass.lpfnWndProc = &StatefulWindowProc<MainWindowState, &DispatchMainMessage>;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);

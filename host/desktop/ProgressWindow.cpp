@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <memory>
+#include "host/desktop/WindowState.h"
 
 const wchar_t progressWindowClass[] = L"KrfhostProgress";
 
@@ -21,7 +21,7 @@ struct ProgressState {
 };
 
 ProgressState* StateOf(HWND window) {
-    return reinterpret_cast<ProgressState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return WindowStateOf<ProgressState>(window);
 }
 
 LRESULT OnCreate(ProgressState& state, const CREATESTRUCTW& create) {
@@ -55,34 +55,20 @@ void RequestCancel(ProgressState& state) {
     EnableWindow(state.cancelButton, FALSE);
 }
 
-LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto state = std::make_unique<ProgressState>();
-        state->window = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    ProgressState* const state = StateOf(window);
-    if (state == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+LRESULT DispatchProgressMessage(ProgressState& state, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        return OnCreate(*state, *reinterpret_cast<const CREATESTRUCTW*>(lParam));
+        return OnCreate(state, *reinterpret_cast<const CREATESTRUCTW*>(lParam));
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL) {
-            RequestCancel(*state);
+            RequestCancel(state);
         }
         return 0;
     case WM_CLOSE:
-        RequestCancel(*state);
+        RequestCancel(state);
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        delete state;
-        return DefWindowProcW(window, message, wParam, lParam);
     default:
-        return DefWindowProcW(window, message, wParam, lParam);
+        return DefWindowProcW(state.window, message, wParam, lParam);
     }
 }
 
@@ -91,7 +77,7 @@ LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LP
 bool RegisterProgressWindowClass(HINSTANCE instance) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &ProgressWindowProc;
+    windowClass.lpfnWndProc = &StatefulWindowProc<ProgressState, &DispatchProgressMessage>;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
