@@ -49,6 +49,8 @@ public:
 private:
     void ShowProgressWindow() {
         if (state_.progress == nullptr) {
+            // The module's dialog enables its owner again when it closes.
+            EnableWindow(state_.window, FALSE);
             state_.progress = CreateProgressWindow(state_.window, title_);
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         }

@@ -166,6 +166,29 @@ TEST_F(DesktopWindow, EscapeOrTheCancelButtonStopTheRun) {
 
 // The first use sets memory aside for the dialog's preview, so it runs; the replay gets only a
 // quarter of the one byte offered and fails.
+// While the module works the window is disabled and refuses every command: a second filter
+// run, an undo or an exit posted in the middle of the run do nothing.
+TEST_F(DesktopWindow, NothingStartsWhileAFilterRuns) {
+    const std::string input = Picture("picture.png");
+    DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
+    const Image8 original = Shown(driver);
+    bool enabledDuringRun = true;
+    driver.OnActivation(progressWindowClass, [&](HWND) {
+        enabledDuringRun = IsWindowEnabled(driver.Main()) != FALSE;
+        for (const UINT command : {filterCommand, UINT(commandUndo), UINT(commandExit)}) {
+            PostMessageW(driver.Main(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        }
+    });
+    FilterWithDialogOk(driver);
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_TRUE(IsWindowEnabled(driver.Main()));
+    EXPECT_TRUE(driver.Running());
+    EXPECT_TRUE(SameImage(Shown(driver), Batch(input)));
+    driver.CommandAndSettle(commandUndo);
+    EXPECT_TRUE(SameImage(Shown(driver), original));
+    EXPECT_FALSE(driver.Document().CanUndo()) << "one run, not two";
+}
+
 TEST_F(DesktopWindow, CancelInTheModulesDialogLeavesTheImage) {
     const std::string input = Picture("picture.png");
     DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
