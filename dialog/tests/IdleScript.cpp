@@ -11,15 +11,30 @@ IdleScript* activeScript = nullptr;
 // The static text of a message box.
 constexpr int messageBoxTextItem = 0xFFFF;
 
+// Message boxes ask for no idle messages (DS_NOIDLEMSG): such a dialog gets a message posted
+// when it is initialised, and its loop's taking that message stands for its idle moment.
+UINT LoopReadyMessage() {
+    static const UINT message = RegisterWindowMessageA("VeltaneTestLoopReady");
+    return message;
+}
+
+bool SendsNoIdleMessages(HWND dialog) {
+    return (GetWindowLongA(dialog, GWL_STYLE) & DS_NOIDLEMSG) != 0;
+}
+
 } // namespace
 
 IdleScript::IdleScript() {
     activeScript = this;
     hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &IdleScript::Hook, nullptr, GetCurrentThreadId());
+    readyHook_ =
+        SetWindowsHookExA(WH_GETMESSAGE, &IdleScript::ReadyHook, nullptr, GetCurrentThreadId());
     EXPECT_NE(hook_, nullptr);
+    EXPECT_NE(readyHook_, nullptr);
 }
 
 IdleScript::~IdleScript() {
+    UnhookWindowsHookEx(readyHook_);
     UnhookWindowsHookEx(hook_);
     activeScript = nullptr;
 }
@@ -49,8 +64,29 @@ IdleScript& IdleScript::LeaveMenuMode() {
 
 LRESULT CALLBACK IdleScript::Hook(int code, WPARAM wParam, LPARAM lParam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && sent->message == WM_ENTERIDLE && activeScript != nullptr) {
-        activeScript->OnIdle(Idle{reinterpret_cast<HWND>(sent->lParam), sent->wParam == MSGF_MENU});
+    if (code == HC_ACTION && activeScript != nullptr) {
+        if (sent->message == WM_ENTERIDLE) {
+            activeScript->OnIdle(
+                Idle{reinterpret_cast<HWND>(sent->lParam), sent->wParam == MSGF_MENU});
+        } else if (sent->message == WM_INITDIALOG && SendsNoIdleMessages(sent->hwnd)) {
+            PostMessageA(sent->hwnd, LoopReadyMessage(), 0, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK IdleScript::ReadyHook(int code, WPARAM wParam, LPARAM lParam) {
+    auto* message = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == LoopReadyMessage()) {
+        HWND dialog = message->hwnd;
+        message->message = WM_NULL;
+        if (activeScript != nullptr && IsWindow(dialog)) {
+            activeScript->OnIdle(Idle{dialog, false});
+            // The next step for this dialog needs another moment of its loop.
+            if (IsWindow(dialog) && IsWindowEnabled(dialog)) {
+                PostMessageA(dialog, LoopReadyMessage(), 0, 0);
+            }
+        }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

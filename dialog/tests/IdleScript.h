@@ -1,9 +1,11 @@
 // Drives a modal dialog from its own message loop: every time a dialog's modal loop (or a menu
 // loop inside it) finds its queue empty, the dialog manager sends WM_ENTERIDLE to the loop's
-// owner, and the next step of the script runs. A step therefore sees everything the previous
-// step caused already handled, without waiting for time. Steps act as a user would, mostly by
-// posting messages that pass through the modal loop (and so through the module's hook); a step
-// must never send what opens a loop of its own (a message box), since it runs inside one.
+// owner, and the next step of the script runs (message boxes, which ask for no idle messages,
+// get a marker posted when they open instead, and each step in them posts the next). A step
+// therefore sees everything the previous step caused already handled, without waiting for time.
+// Steps act as a user would, mostly by posting messages that pass through the modal loop (and so
+// through the module's hook); a step must never send what opens a loop of its own (a message box),
+// since it runs inside one.
 #pragma once
 
 #include <windows.h>
@@ -40,9 +42,11 @@ public:
 
 private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ReadyHook(int code, WPARAM wParam, LPARAM lParam);
     void OnIdle(const Idle& idle);
 
     HHOOK hook_ = nullptr;
+    HHOOK readyHook_ = nullptr;
     std::deque<std::function<bool(const Idle&)>> steps_;
     bool running_ = false;
 };
