@@ -419,9 +419,10 @@ void HostSession::SetProperty(const PropertyCall& call) {
     propertyCalls_.push_back(call);
 }
 
-int16_t HostSession::Display(const DisplayCall& call) {
+int16_t HostSession::Display(const DisplayCall& arrived) {
+    DisplayCall call = arrived;
+    call.time = std::chrono::steady_clock::now();
     displayCalls_.push_back(call);
-    displayCalls_.back().time = std::chrono::steady_clock::now();
     // A call with a device context is painted there, as a host's preview would be.
     if (call.deviceContext != nullptr && call.pixelMap != nullptr && call.sourceRect != nullptr) {
         PaintDisplay(CaptureDisplay(*call.pixelMap,

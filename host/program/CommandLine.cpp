@@ -50,7 +50,8 @@ enum class OptionId {
     record,
     action,
     modules,
-    module
+    module,
+    displayDump
 };
 
 struct KnownOption {
@@ -72,6 +73,7 @@ const std::map<std::string, KnownOption>& SmoothOptionTable() {
         {"--action", {OptionId::action, OptionValueKind::path}},
         {"--modules", {OptionId::modules, OptionValueKind::path}},
         {"--module", {OptionId::module, OptionValueKind::path}},
+        {"--display-dump", {OptionId::displayDump, OptionValueKind::path}},
     };
     return table;
 }
@@ -167,6 +169,9 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
             break;
         case OptionId::module:
             SetOnce(options.module, value, option.name);
+            break;
+        case OptionId::displayDump:
+            SetOnce(options.displayDump, value, option.name);
             break;
         }
     }
@@ -350,7 +355,7 @@ std::string UsageText() {
            "                      [--mode normal|edge-only|overlay-edge]\n"
            "                      [--rect TOP,LEFT,BOTTOM,RIGHT] [--mask MASK]\n"
            "                      [--memory BYTES] [--record ACTION.json] [--action ACTION.json]\n"
-           "                      [--modules FOLDER] [--module FILE]\n"
+           "                      [--modules FOLDER] [--module FILE] [--display-dump DIR]\n"
            "       krfhost modules [--modules FOLDER]\n"
            "       krfhost path-options\n"
            "       krfhost gui [IMAGE] [--modules FOLDER] [--memory BYTES]\n"

@@ -31,6 +31,8 @@ struct SmoothOptions {
     std::optional<std::string> action;
     std::optional<std::string> modulesFolder;
     std::optional<std::string> module;
+    // A folder that receives every pixel map the preview displays (a dialog run's).
+    std::optional<std::string> displayDump;
 };
 
 struct ModulesOptions {

@@ -3,6 +3,7 @@
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
 #include "host/program/ActionFile.h"
+#include "host/program/DisplayDump.h"
 #include "host/program/FileAccess.h"
 #include "host/program/FilterArea.h"
 #include "host/program/FourCharCodeText.h"
@@ -163,6 +164,18 @@ std::string RecordedActionText(HostSession& session, HostDescriptor handedIn,
     return FormatActionJson(recorded);
 }
 
+// Every display call of the session into the dump, while the module's pixel map is valid.
+void DumpDisplays(HostSession& session, DisplayDump& dump) {
+    session.SetDisplayHandler([&dump](const veltane::host::DisplayCall& call) -> int16_t {
+        if (call.pixelMap != nullptr && call.sourceRect != nullptr) {
+            dump.Record(veltane::host::CaptureDisplay(
+                *call.pixelMap, *static_cast<const DisplayBounds*>(call.sourceRect), call.destRow,
+                call.destColumn));
+        }
+        return 0;
+    });
+}
+
 } // namespace
 
 void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
@@ -189,7 +202,15 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     session.SetInputDescriptor(
         DescriptorForRun(options, inputs.action ? &inputs.action->descriptor : nullptr));
     const HostDescriptor handedIn = session.DescriptorParams().descriptor;
+    std::optional<DisplayDump> dump;
+    if (options.displayDump) {
+        dump.emplace(PathFromUtf8(*options.displayDump), *options.displayDump);
+        DumpDisplays(session, *dump);
+    }
     ReplayWithProgress(session, messages);
+    if (dump) {
+        dump->Finish();
+    }
 
     // Both outputs are written beside their names first and moved into place only when both are.
     Image8 outputImage = session.Output();

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "contract/HostRecord.h"
+#include "dialog/DialogCursors.h"
+#include "dialog/MessageHook.h"
 #include "entry/FilterGlobals.h"
 #include "hostlib/PluginTestControl.h"
 #include "preview/PreviewState.h"
+#include "preview/PreviewTick.h"
 #include "preview/PreviewZoom.h"
 #include "preview/tests/PreviewFixture.h"
 
@@ -147,6 +150,47 @@ TEST_F(PreviewBehaviour, TheBusyLineBlinksWhileFilteringAndIsOffAfterThePaint) {
         EXPECT_EQ(GetPixel(dc, (client.left + client.right) / 2, client.bottom - 2),
                   GetSysColor(COLOR_BTNFACE));
         ReleaseDC(zoomText, dc);
+    });
+}
+
+TEST_F(PreviewBehaviour, TheTickBringsADeferredUpdateUpToDateUnlessAButtonIsAimedAt) {
+    ConfigureNoisy(300, 200);
+    InModuleCall([&] {
+        PreviewState& state = previewState;
+        activeDialog = dialog;
+        const size_t shown = displays.size();
+        state.needsUpdate = true;
+        state.updateDeferred = false;
+        PreviewTick(dialog, WM_TIMER, 0, 0);
+        EXPECT_EQ(displays.size(), shown) << "nothing is deferred, so the tick does nothing";
+        state.updateDeferred = true;
+        aimedAtButton = true;
+        PreviewTick(dialog, WM_TIMER, 0, 0);
+        EXPECT_EQ(displays.size(), shown) << "not while a button is aimed at";
+        aimedAtButton = false;
+        PreviewTick(dialog, WM_TIMER, 0, 0);
+        EXPECT_EQ(displays.size(), shown + 2) << "the source, then the smoothed view";
+        EXPECT_FALSE(state.needsUpdate);
+        EXPECT_FALSE(state.updateDeferred) << "a completed update clears it";
+        EXPECT_FALSE(state.busyLineShown);
+        activeDialog = nullptr;
+    });
+}
+
+TEST_F(PreviewBehaviour, TheHandOverAnEnabledPreviewOnly) {
+    ConfigureNoisy(300, 200);
+    InModuleCall([&] {
+        handCursor = LoadCursor(nullptr, IDC_HAND);
+        arrowCursor = LoadCursor(nullptr, IDC_ARROW);
+        SetCursor(arrowCursor);
+        SendMessageA(control, WM_SETCURSOR, WPARAM(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), handCursor);
+        Paint();
+        EXPECT_EQ(GetCursor(), arrowCursor) << "each paint ends with the arrow";
+        previewState.previewEnabled = false;
+        SendMessageA(control, WM_SETCURSOR, WPARAM(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), arrowCursor) << "an off preview leaves the cursor alone";
+        handCursor = arrowCursor = nullptr;
     });
 }
 

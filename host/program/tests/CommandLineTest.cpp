@@ -13,15 +13,30 @@ std::vector<std::string> Words(std::initializer_list<const char*> words) {
 }
 
 TEST(KrfhostCommandLine, SmoothTakesEveryOptionInBothSpellings) {
-    const CommandLine line =
-        ParseCommandLine(Words({"smooth",    "in.png",    "out.bmp",
-                                "--radius",  "4.5",       "--threshold=0.1",
-                                "--quality", "high",      "--mode=overlay-edge",
-                                "--rect",    "1,2,30,40", "--mask",
-                                "m.png",     "--memory",  "64M",
-                                "--record",  "r.json",    "--action=a.json",
-                                "--modules", "mods",      "--module",
-                                "x.krf"}));
+    const CommandLine line = ParseCommandLine(Words({"smooth",
+                                                     "in.png",
+                                                     "out.bmp",
+                                                     "--radius",
+                                                     "4.5",
+                                                     "--threshold=0.1",
+                                                     "--quality",
+                                                     "high",
+                                                     "--mode=overlay-edge",
+                                                     "--rect",
+                                                     "1,2,30,40",
+                                                     "--mask",
+                                                     "m.png",
+                                                     "--memory",
+                                                     "64M",
+                                                     "--record",
+                                                     "r.json",
+                                                     "--action=a.json",
+                                                     "--modules",
+                                                     "mods",
+                                                     "--module",
+                                                     "x.krf",
+                                                     "--display-dump",
+                                                     "shown"}));
     ASSERT_EQ(line.kind, CommandKind::smooth);
     const SmoothOptions& options = line.smooth;
     EXPECT_EQ(options.input, "in.png");
@@ -37,6 +52,7 @@ TEST(KrfhostCommandLine, SmoothTakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.action, "a.json");
     EXPECT_EQ(options.modulesFolder, "mods");
     EXPECT_EQ(options.module, "x.krf");
+    EXPECT_EQ(options.displayDump, "shown");
 }
 
 TEST(KrfhostCommandLine, OptionsLeftOutStayUnset) {
@@ -47,7 +63,7 @@ TEST(KrfhostCommandLine, OptionsLeftOutStayUnset) {
     EXPECT_EQ(line.smooth.radius, 3.0);
     EXPECT_FALSE(line.smooth.threshold || line.smooth.quality || line.smooth.mode ||
                  line.smooth.rect || line.smooth.mask || line.smooth.memory || line.smooth.record ||
-                 line.smooth.action);
+                 line.smooth.action || line.smooth.displayDump);
 }
 
 TEST(KrfhostCommandLine, NamesAndCodesOfQualityAndMode) {
@@ -172,6 +188,7 @@ TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
 TEST(KrfhostCommandLine, PathOptionsSayWhichOptionsNameFiles) {
     EXPECT_EQ(ParseCommandLine(Words({"path-options"})).kind, CommandKind::pathOptions);
     EXPECT_EQ(OptionKindsText(), "--action path\n"
+                                 "--display-dump path\n"
                                  "--mask path\n"
                                  "--memory value\n"
                                  "--mode value\n"
