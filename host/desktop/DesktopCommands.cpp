@@ -10,37 +10,45 @@ void Append(HMENU menu, UINT command, const wchar_t* text) {
     AppendMenuW(menu, MF_STRING, command, text);
 }
 
-HMENU FileMenu() {
+// A fixed popup menu; an entry without a command is a separator.
+struct MenuEntry {
+    UINT command;
+    const wchar_t* text;
+};
+
+HMENU PopupOf(std::initializer_list<MenuEntry> entries) {
     const HMENU menu = CreatePopupMenu();
-    Append(menu, commandOpen, L"&Open...\tCtrl+O");
-    Append(menu, commandSave, L"&Save\tCtrl+S");
-    Append(menu, commandSaveAs, L"Save &As...\tCtrl+Shift+S");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    Append(menu, commandExit, L"E&xit");
+    for (const MenuEntry& entry : entries) {
+        if (entry.command == 0) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        } else {
+            Append(menu, entry.command, entry.text);
+        }
+    }
     return menu;
+}
+
+HMENU FileMenu() {
+    return PopupOf({{commandOpen, L"&Open...\tCtrl+O"},
+                    {commandSave, L"&Save\tCtrl+S"},
+                    {commandSaveAs, L"Save &As...\tCtrl+Shift+S"},
+                    {0, nullptr},
+                    {commandExit, L"E&xit"}});
 }
 
 HMENU EditMenu() {
-    const HMENU menu = CreatePopupMenu();
-    Append(menu, commandUndo, L"&Undo\tCtrl+Z");
-    Append(menu, commandRedo, L"&Redo\tCtrl+Y");
-    return menu;
+    return PopupOf({{commandUndo, L"&Undo\tCtrl+Z"}, {commandRedo, L"&Redo\tCtrl+Y"}});
 }
 
 HMENU ViewMenu() {
-    const HMENU menu = CreatePopupMenu();
-    Append(menu, commandZoomIn, L"Zoom &In\tCtrl++");
-    Append(menu, commandZoomOut, L"Zoom &Out\tCtrl+-");
-    Append(menu, commandFitInWindow, L"&Fit in Window\tCtrl+0");
-    Append(menu, commandActualSize, L"&Actual Size (100%)\tCtrl+1");
-    return menu;
+    return PopupOf({{commandZoomIn, L"Zoom &In\tCtrl++"},
+                    {commandZoomOut, L"Zoom &Out\tCtrl+-"},
+                    {commandFitInWindow, L"&Fit in Window\tCtrl+0"},
+                    {commandActualSize, L"&Actual Size (100%)\tCtrl+1"}});
 }
 
 HMENU SelectMenu() {
-    const HMENU menu = CreatePopupMenu();
-    Append(menu, commandSelectAll, L"&All\tCtrl+A");
-    Append(menu, commandDeselect, L"&Deselect\tCtrl+D");
-    return menu;
+    return PopupOf({{commandSelectAll, L"&All\tCtrl+A"}, {commandDeselect, L"&Deselect\tCtrl+D"}});
 }
 
 HMENU FilterMenu(const ModuleShelf& shelf) {

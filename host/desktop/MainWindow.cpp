@@ -305,14 +305,8 @@ LRESULT DispatchMainMessage(MainWindowState& state, UINT message, WPARAM wParam,
 } // namespace
 
 bool RegisterMainWindowClass(HINSTANCE instance) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &StatefulWindowProc<MainWindowState, &DispatchMainMessage>;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    windowClass.lpszClassName = mainWindowClass;
-    return RegisterClassExW(&windowClass) != 0;
+    return RegisterStatefulClass<MainWindowState, &DispatchMainMessage>(
+        instance, mainWindowClass, nullptr, LoadIconW(nullptr, IDI_APPLICATION));
 }
 
 void UnregisterMainWindowClass(HINSTANCE instance) {

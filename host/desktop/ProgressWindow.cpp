@@ -75,14 +75,8 @@ LRESULT DispatchProgressMessage(ProgressState& state, UINT message, WPARAM wPara
 } // namespace
 
 bool RegisterProgressWindowClass(HINSTANCE instance) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &StatefulWindowProc<ProgressState, &DispatchProgressMessage>;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = progressWindowClass;
-    return RegisterClassExW(&windowClass) != 0;
+    return RegisterStatefulClass<ProgressState, &DispatchProgressMessage>(
+        instance, progressWindowClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
 void UnregisterProgressWindowClass(HINSTANCE instance) {

@@ -29,3 +29,18 @@ LRESULT CALLBACK StatefulWindowProc(HWND window, UINT message, WPARAM wParam, LP
 template <typename State> State* WindowStateOf(HWND window) {
     return reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
+
+// Registers the window class of a stateful window; false when the window system refuses.
+template <typename State, LRESULT (*Dispatch)(State&, UINT, WPARAM, LPARAM)>
+bool RegisterStatefulClass(HINSTANCE instance, const wchar_t* className, HBRUSH background,
+                           HICON icon = nullptr) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &StatefulWindowProc<State, Dispatch>;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hIcon = icon;
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = className;
+    return RegisterClassExW(&windowClass) != 0;
+}
