@@ -63,6 +63,16 @@ veltane_start_wine() {
         wine wineboot </dev/null >/dev/null 2>&1
     fi
     veltane_install_wine_fonts
+    veltane_no_crash_dialog
+}
+
+# Wine's crash dialog waits for a click on a display nobody watches: a crash must end the
+# program instead. Set once per prefix; the marker spares the registry call afterwards.
+veltane_no_crash_dialog() {
+    local marker="$WINEPREFIX/.veltane-no-crash-dialog"
+    [ -f "$marker" ] && return 0
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        </dev/null >/dev/null 2>&1 && touch "$marker"
 }
 
 # Ends the wineserver of this project's prefix (and the Wine processes of that prefix with it).

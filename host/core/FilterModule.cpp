@@ -34,8 +34,9 @@ std::string WindowsErrorText(unsigned long code) {
     return message + " (" + std::to_string(code) + ")";
 }
 
-FilterModule::FilterModule(void* module, EntryPointProc entry, std::filesystem::path file)
-    : module_(module), entry_(entry), file_(std::move(file)) {}
+FilterModule::FilterModule(void* module, EntryPointProc entry, std::filesystem::path file,
+                           std::string entryName)
+    : module_(module), entry_(entry), file_(std::move(file)), entryName_(std::move(entryName)) {}
 
 FilterModule FilterModule::Load(const std::filesystem::path& file, const std::string& entryName) {
     std::error_code error;
@@ -57,12 +58,12 @@ FilterModule FilterModule::Load(const std::filesystem::path& file, const std::st
         throw ModuleLoadError("filter module " + path.string() + " exports no entry point '" +
                               entryName + "'");
     }
-    return FilterModule(module, entry, path);
+    return FilterModule(module, entry, path, entryName);
 }
 
 FilterModule::FilterModule(FilterModule&& other) noexcept
     : module_(std::exchange(other.module_, nullptr)), entry_(std::exchange(other.entry_, nullptr)),
-      file_(std::move(other.file_)) {}
+      file_(std::move(other.file_)), entryName_(std::move(other.entryName_)) {}
 
 FilterModule& FilterModule::operator=(FilterModule&& other) noexcept {
     if (this != &other) {
@@ -70,6 +71,7 @@ FilterModule& FilterModule::operator=(FilterModule&& other) noexcept {
         module_ = std::exchange(other.module_, nullptr);
         entry_ = std::exchange(other.entry_, nullptr);
         file_ = std::move(other.file_);
+        entryName_ = std::move(other.entryName_);
     }
     return *this;
 }

@@ -29,17 +29,20 @@ public:
     ~FilterModule(); // unloads
 
     EntryPointProc Entry() const { return entry_; }
+    const std::string& EntryName() const { return entryName_; }
     void* NativeHandle() const { return module_; } // the HMODULE
     const std::filesystem::path& File() const { return file_; }
     bool IsLoaded() const { return module_ != nullptr; }
     void Unload();
 
 private:
-    FilterModule(void* module, EntryPointProc entry, std::filesystem::path file);
+    FilterModule(void* module, EntryPointProc entry, std::filesystem::path file,
+                 std::string entryName);
 
     void* module_ = nullptr;
     EntryPointProc entry_ = nullptr;
     std::filesystem::path file_;
+    std::string entryName_;
 };
 
 // The text of a Windows error code, for messages.

@@ -4,51 +4,16 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 #include "contract/HostDescriptors.h"
+#include "host/core/Descriptor.h"
 
 namespace veltane::host {
-
-constexpr uint32_t typeDouble = FourCharCode("doub");
-constexpr uint32_t typeEnumerated = FourCharCode("enum");
-constexpr uint32_t typeInteger = FourCharCode("long");
-constexpr uint32_t typeBoolean = FourCharCode("bool");
-
-struct EnumValue {
-    uint32_t type = 0;
-    uint32_t code = 0;
-    bool operator==(const EnumValue&) const = default;
-};
-
-// 'doub', 'enum', 'long', 'bool'.
-using DescriptorValue = std::variant<double, EnumValue, int32_t, bool>;
-
-struct DescriptorEntry {
-    uint32_t key = 0;
-    DescriptorValue value;
-
-    uint32_t TypeCode() const;
-    bool operator==(const DescriptorEntry&) const;
-};
-
-struct Descriptor {
-    std::vector<DescriptorEntry> entries;
-
-    Descriptor& AddDouble(uint32_t key, double value);
-    Descriptor& AddEnum(uint32_t key, uint32_t type, uint32_t code);
-    Descriptor& AddInteger(uint32_t key, int32_t value);
-    Descriptor& AddBoolean(uint32_t key, bool value);
-
-    const DescriptorEntry* Find(uint32_t key) const; // the first entry with the key
-    std::optional<double> DoubleAt(uint32_t key) const;
-    std::optional<EnumValue> EnumAt(uint32_t key) const;
-
-    bool operator==(const Descriptor&) const = default;
-};
 
 // Owns every descriptor of a session (the one handed in, the ones written), hands out their
 // opaque HostDescriptor values, and provides the procedure tables. The procedures reach the store
@@ -73,6 +38,10 @@ public:
     void SetWriterCloseResult(int16_t code) { writerCloseResult_ = code; }
     void FailWrite(int32_t nth, int16_t code);
 
+    // Which entries of one of the store's descriptors a module read with the procedure of the
+    // entry's own type, by position; an entry it skipped or read as another type was not taken.
+    std::vector<bool> EntriesTaken(HostDescriptor descriptor) const;
+
     // Bookkeeping for tests: readers and writers opened, and those still open.
     int32_t ReadersOpened() const { return readersOpened_; }
     int32_t WritersOpened() const { return writersOpened_; }
@@ -91,6 +60,7 @@ private:
     HostWriteDescriptorProcs writeProcs_{};
     std::list<std::unique_ptr<Descriptor>> descriptors_;
     std::list<std::unique_ptr<Token>> openTokens_;
+    std::map<const Descriptor*, std::vector<bool>> taken_;
     int16_t readerCloseResult_ = 0;
     int16_t writerCloseResult_ = 0;
     int32_t writesSeen_ = 0;

@@ -8,6 +8,7 @@
 #include "host/core/DisplayPainting.h"
 #include "host/core/HostResultCodes.h"
 #include "host/core/MaskBlend.h"
+#include "host/core/ModuleCallWatch.h"
 #include "host/core/RegionServing.h"
 #include "hostlib/PluginHostServices.h"
 
@@ -93,7 +94,9 @@ HostSession::HostSession(EntryPointProc entry) : entry_(entry) {
     FillRecord();
 }
 
-HostSession::HostSession(const FilterModule& module) : HostSession(module.Entry()) {}
+HostSession::HostSession(const FilterModule& module) : HostSession(module.Entry()) {
+    entryName_ = module.EntryName();
+}
 
 HostSession::~HostSession() {
     if (currentSession == this) {
@@ -207,7 +210,10 @@ int16_t HostSession::Call(int16_t selector) {
     CurrentSessionScope scope(this, &descriptors_);
     void* record = selector == 0 ? static_cast<void*>(&aboutRecord_) : static_cast<void*>(&record_);
     int16_t result = 0;
-    entry_(selector, record, &dataSlot_, &result);
+    {
+        const ModuleCallScope underWay(entryName_.c_str(), selector);
+        entry_(selector, record, &dataSlot_, &result);
+    }
     CommitPending();
     moduleCalls_.push_back(ModuleCall{selector, result});
     return result;

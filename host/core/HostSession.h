@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -201,6 +202,7 @@ private:
     bool RegionsRequested() const;
 
     EntryPointProc entry_;
+    std::string entryName_ = "ENTRYPOINT"; // for reports of a fault inside a call
     HostFilterRecord record_{};
     HostAboutRecord aboutRecord_{};
     HostWindowInfo windowInfo_{};

@@ -1,10 +1,8 @@
 #include "host/core/PropertyList.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
-#include "host/core/FilterModule.h"
+#include "host/core/ModuleResources.h"
 
 namespace veltane::host {
 
@@ -86,28 +84,20 @@ PropertyList ParsePropertyList(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> ReadPropertyListBytes(const std::filesystem::path& moduleFile) {
-    HMODULE module = LoadLibraryExW(moduleFile.wstring().c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (module == nullptr) {
-        throw PropertyListError("cannot open " + moduleFile.string() + ": " +
-                                WindowsErrorText(GetLastError()));
+    std::optional<std::span<const uint8_t>> found;
+    std::vector<uint8_t> file;
+    try {
+        file = ReadModuleFile(moduleFile);
+        found = FindModuleResource(file, propertyListResourceType, propertyListResourceId);
+    } catch (const ModuleFileError& error) {
+        const std::u8string name = moduleFile.filename().u8string();
+        throw PropertyListError(std::string(name.begin(), name.end()) + ": " + error.what());
     }
-    std::vector<uint8_t> bytes;
-    HRSRC found =
-        FindResourceA(module, MAKEINTRESOURCEA(propertyListResourceId), propertyListResourceType);
-    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-    const auto* data =
-        static_cast<const uint8_t*>(loaded != nullptr ? LockResource(loaded) : nullptr);
-    const bool present = data != nullptr;
-    if (present) {
-        bytes.assign(data, data + SizeofResource(module, found));
-    }
-    FreeLibrary(module);
-    if (!present) {
+    if (!found) {
         throw PropertyListError(moduleFile.string() + " has no property list (resource PIPL " +
                                 std::to_string(propertyListResourceId) + ")");
     }
-    return bytes;
+    return std::vector<uint8_t>(found->begin(), found->end());
 }
 
 PropertyList ReadPropertyList(const std::filesystem::path& moduleFile) {

@@ -44,7 +44,8 @@ public:
 // (bytes left over after the last counted property).
 PropertyList ParsePropertyList(std::span<const uint8_t> bytes);
 
-// The raw bytes of the file's PIPL 16000 resource (the file is mapped as data, not run).
+// The raw bytes of the file's PIPL 16000 resource (read from the file's bytes within bounds, never
+// run).
 std::vector<uint8_t> ReadPropertyListBytes(const std::filesystem::path& moduleFile);
 
 // ReadPropertyListBytes, then ParsePropertyList; messages name the file.

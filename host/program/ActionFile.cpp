@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -215,10 +217,21 @@ std::string FormatActionJson(const RecordedAction& action) {
 
 RecordedAction ParseActionJson(std::string_view text, const std::string& name) {
     bool tooDeep = false;
-    const auto limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {
+    // JSON leaves a repeated member to the reader, and the last one would win unseen.
+    std::vector<std::set<std::string>> members;
+    std::optional<std::string> repeated;
+    const auto limitDepth = [&](int depth, Json::parse_event_t event, Json& parsed) {
         if (depth > maximumDepth) {
             tooDeep = true;
             return false;
+        }
+        if (event == Json::parse_event_t::object_start) {
+            members.emplace_back();
+        } else if (event == Json::parse_event_t::object_end && !members.empty()) {
+            members.pop_back();
+        } else if (event == Json::parse_event_t::key && !members.empty() && !repeated &&
+                   !members.back().insert(parsed.get<std::string>()).second) {
+            repeated = parsed.get<std::string>();
         }
         return true;
     };
@@ -231,6 +244,9 @@ RecordedAction ParseActionJson(std::string_view text, const std::string& name) {
     const ActionReader reader(name);
     if (tooDeep) {
         reader.Fail("the document", "nests deeper than an action does");
+    }
+    if (repeated) {
+        reader.Fail("an object", "has the member \"" + *repeated + "\" twice");
     }
     return reader.Action(root);
 }

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/HostDescriptorModel.h"
+#include "host/core/Descriptor.h"
 
 struct RecordedAction {
     uint32_t eventClass = 0;

@@ -1,5 +1,6 @@
 #include "host/program/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -312,8 +313,13 @@ int32_t ParseMemory(const std::string& text) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
-    if (arguments.empty() || arguments[0] == "help" || arguments[0] == "--help" ||
-        arguments[0] == "-h") {
+    // A request for help anywhere before "--" wins over whatever else the line holds.
+    const auto endOfOptions = std::find(arguments.begin(), arguments.end(), "--");
+    const bool helpAsked =
+        std::find_if(arguments.begin(), endOfOptions, [](const std::string& argument) {
+            return argument == "--help" || argument == "-h";
+        }) != endOfOptions;
+    if (arguments.empty() || arguments[0] == "help" || helpAsked) {
         line.kind = CommandKind::help;
         return line;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include <windows.h>
 
@@ -105,12 +106,53 @@ void RequireFolderOf(const std::filesystem::path& path, const std::string& name)
     }
 }
 
+namespace {
+
+CRITICAL_SECTION* CommitLock() {
+    struct Lock {
+        Lock() { InitializeCriticalSection(&section); }
+        CRITICAL_SECTION section;
+    };
+    static Lock lock;
+    return &lock.section;
+}
+
+bool MarkForDeletion(HANDLE file, bool deleteOnClose) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = deleteOnClose ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Renames the open file over the final name in one step.
+bool RenameOpenFile(HANDLE file, const std::filesystem::path& target) {
+    const std::wstring name = std::filesystem::absolute(target).wstring();
+    std::vector<uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = DWORD(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, DWORD(buffer.size())) != 0;
+}
+
+} // namespace
+
+void LockCommits() {
+    EnterCriticalSection(CommitLock());
+}
+
+void UnlockCommits() {
+    LeaveCriticalSection(CommitLock());
+}
+
 PendingFile::PendingFile(std::filesystem::path finalPath, std::string name)
-    : final_(std::move(finalPath)), temporary_(TemporaryBeside(final_)), name_(std::move(name)) {}
+    : final_(std::move(finalPath)), temporary_(TemporaryBeside(final_)), name_(std::move(name)),
+      handle_(INVALID_HANDLE_VALUE) {}
 
 PendingFile::~PendingFile() {
-    if (written_ && !committed_) {
-        DeleteFileW(temporary_.c_str());
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_); // deletes the file unless Commit renamed it
     }
 }
 
@@ -119,17 +161,20 @@ void PendingFile::Write(std::span<const uint8_t> bytes) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         throw JobError("cannot write " + name_ + ": it is a folder");
     }
-    FileHandle file(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
+    HANDLE file = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         throw JobError("cannot write " + name_ + ": " + LastErrorText());
     }
-    written_ = true;
+    handle_ = file;
+    if (!MarkForDeletion(file, true)) {
+        throw JobError("cannot write " + name_ + ": " + LastErrorText());
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD put = 0;
         const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 24));
-        if (!WriteFile(file.Get(), bytes.data() + done, want, &put, nullptr) || put == 0) {
+        if (!WriteFile(file, bytes.data() + done, want, &put, nullptr) || put == 0) {
             throw JobError("cannot write " + name_ + ": " + LastErrorText());
         }
         done += put;
@@ -137,12 +182,19 @@ void PendingFile::Write(std::span<const uint8_t> bytes) {
 }
 
 void PendingFile::Commit() {
-    if (!written_) {
+    if (handle_ == INVALID_HANDLE_VALUE) {
         throw JobError("cannot write " + name_ + ": nothing was written");
     }
-    if (!MoveFileExW(temporary_.c_str(), final_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw JobError("cannot write " + name_ + ": " + LastErrorText());
+    LockCommits();
+    const bool kept = MarkForDeletion(handle_, false);
+    const bool renamed = kept && RenameOpenFile(handle_, final_);
+    const std::string reason = renamed ? "" : LastErrorText();
+    if (kept && !renamed) {
+        MarkForDeletion(handle_, true);
     }
-    committed_ = true;
+    UnlockCommits();
+    if (!renamed) {
+        throw JobError("cannot write " + name_ + ": " + reason);
+    }
+    FlushFileBuffers(handle_);
 }

@@ -12,8 +12,10 @@
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, const std::string& name,
                                    uint64_t maxBytes);
 
-// An output written beside its final name and moved there by Commit. Destroying an uncommitted
-// one removes what was written, so the final name is never left half written.
+// An output written beside its final name and moved there by Commit. The temporary file is marked
+// for deletion from the moment it exists until Commit clears the mark just before the rename, so
+// whatever ends the program early (an error, a crash, an interrupt, a kill) leaves no temporary
+// file behind and the final name never half written.
 class PendingFile {
 public:
     PendingFile(std::filesystem::path finalPath, std::string name);
@@ -32,9 +34,13 @@ private:
     std::filesystem::path final_;
     std::filesystem::path temporary_;
     std::string name_;
-    bool written_ = false;
-    bool committed_ = false;
+    void* handle_; // the open temporary file, or INVALID_HANDLE_VALUE
 };
+
+// Commits hold this lock; an interrupt takes it before it ends the program, so no commit is cut
+// between clearing the deletion mark and the rename.
+void LockCommits();
+void UnlockCommits();
 
 // Throws JobError when the folder a file is to be written into does not exist.
 void RequireFolderOf(const std::filesystem::path& path, const std::string& name);

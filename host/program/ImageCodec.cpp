@@ -13,9 +13,14 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
 
+#include "host/program/ExifOrientation.h"
+#include "host/program/ImageHeaders.h"
 #include "host/program/JobError.h"
 
 using veltane::host::Image8;
+
+// In the library's own translation unit.
+void ClearImageLibraryFailure();
 
 namespace {
 
@@ -47,6 +52,41 @@ bool LooksLike(std::span<const uint8_t> bytes, ImageFormat format) {
     }
     return false;
 }
+
+// The decoder's reads over the file's bytes. A read wanted past the end means the data stopped
+// before the decoder was done, where reading from memory would have handed it zeros.
+struct BoundedReader {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+    bool ranDry = false;
+};
+
+int ReadBounded(void* context, char* out, int size) {
+    auto* const reader = static_cast<BoundedReader*>(context);
+    const size_t count = std::min(size_t(size), reader->bytes.size() - reader->at);
+    if (count == 0 && size > 0) {
+        reader->ranDry = true;
+    }
+    std::memcpy(out, reader->bytes.data() + reader->at, count);
+    reader->at += count;
+    return int(count);
+}
+
+void SkipBounded(void* context, int count) {
+    auto* const reader = static_cast<BoundedReader*>(context);
+    if (count < 0) {
+        reader->at -= std::min(size_t(-int64_t(count)), reader->at);
+    } else {
+        reader->at += std::min(size_t(count), reader->bytes.size() - reader->at);
+    }
+}
+
+int AtEndBounded(void* context) {
+    const auto* const reader = static_cast<const BoundedReader*>(context);
+    return reader->at >= reader->bytes.size();
+}
+
+const stbi_io_callbacks boundedCallbacks = {&ReadBounded, &SkipBounded, &AtEndBounded};
 
 struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
@@ -111,25 +151,46 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
     if (!LooksLike(bytes, format)) {
         throw JobError(name + " is not a " + std::string(FormatName(format)) + " file");
     }
+    const DeclaredImage declared = ReadDeclaredImage(bytes, format, name);
+    const std::string size =
+        std::to_string(declared.width) + " x " + std::to_string(declared.height) + " pixels";
+    if (declared.width < 1 || declared.height < 1) {
+        throw JobError("cannot read " + name + ": its header declares " + size);
+    }
+    if (declared.width > maximumImageSide || declared.height > maximumImageSide) {
+        throw JobError(name + " is " + size +
+                       "; the host takes images of at most 32767 pixels each way");
+    }
+    const uint64_t pixelBytes =
+        uint64_t(declared.width) * uint64_t(declared.height) * uint64_t(declared.channels);
+    if (pixelBytes > maximumImageBytes) {
+        throw JobError(name + " is too large for the host's memory: " + size + " with " +
+                       std::to_string(declared.channels) + " channels need " +
+                       std::to_string(pixelBytes) + " bytes, the host holds images of at most " +
+                       std::to_string(maximumImageBytes) + " bytes");
+    }
     const auto* const data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-        throw JobError("cannot read " + name + ": " + stbi_failure_reason());
-    }
-    if (width > maximumImageSide || height > maximumImageSide) {
-        throw JobError(name + " is " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels; the host takes images of at most 32767 pixels each way");
-    }
     if (stbi_is_16_bit_from_memory(data, length)) {
         throw JobError(name + " has 16-bit samples; the host takes 8-bit images only");
     }
+    CheckImageData(bytes, format, declared, name);
+
+    BoundedReader reader{bytes};
+    ClearImageLibraryFailure();
+    int width = 0;
+    int height = 0;
+    int channels = 0;
     std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(data, length, &width, &height, &channels, 0));
+        stbi_load_from_callbacks(&boundedCallbacks, &reader, &width, &height, &channels, 0));
+    if (reader.ranDry) {
+        throw JobError("cannot read " + name + ": truncated: the " + FormatName(format) +
+                       " data ends early");
+    }
     if (!pixels) {
-        throw JobError("cannot read " + name + ": " + stbi_failure_reason());
+        const char* const reason = stbi_failure_reason();
+        throw JobError("cannot read " + name + ": " +
+                       (reason != nullptr && *reason != 0 ? reason : "damaged image data"));
     }
     if (channels < 1 || channels > 4 || width < 1 || height < 1) {
         throw JobError(name + " has a layout the host does not support");
@@ -139,6 +200,9 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
     image.height = height;
     image.planes = channels;
     image.pixels.assign(pixels.get(), pixels.get() + image.RowBytes() * height);
+    if (format == ImageFormat::jpeg) {
+        image = Oriented(std::move(image), JpegOrientation(bytes));
+    }
     return image;
 }
 

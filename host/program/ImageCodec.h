@@ -21,8 +21,14 @@ const char* FormatName(ImageFormat format);
 // The largest width and height the host record can describe.
 constexpr int32_t maximumImageSide = 32767;
 
+// The most bytes of decoded pixels an image may have: the host holds the input, the module's
+// planes and the output at once in a 32-bit address space.
+constexpr uint64_t maximumImageBytes = uint64_t(512) << 20;
+
 // Decodes an 8-bit image of the given format; `name` appears in the messages. Throws JobError
-// for data of another format, 16-bit samples, images over the size limit and corrupt data.
+// for data of another format, 16-bit samples, images over the size limits, data shorter than its
+// header declares, failed checksums and corrupt data. A JPEG's EXIF orientation is applied, so
+// the image stands as viewers show it.
 veltane::host::Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format,
                                   const std::string& name);
 

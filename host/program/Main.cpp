@@ -9,6 +9,8 @@
 
 #include "host/desktop/DesktopProgram.h"
 #include "host/program/CommandLine.h"
+#include "host/program/CrashReport.h"
+#include "host/program/Interrupts.h"
 #include "host/program/JobError.h"
 #include "host/program/ModulesCommand.h"
 #include "host/program/SmoothJob.h"
@@ -40,6 +42,8 @@ ExitStatus RunCommand(const std::vector<std::string>& arguments) {
 } // namespace
 
 int main() {
+    InstallCrashReport();
+    InstallInterruptHandler();
     // Plain line ends: the program's output is read on Linux as often as on Windows.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "host/core/ModuleResources.h"
 #include "host/core/PropertyList.h"
 #include "host/program/JobError.h"
 #include "host/program/TextEncoding.h"
@@ -22,15 +23,15 @@ void CheckTerminology(const ModuleDescription& module) {
     if (!module.event) {
         return;
     }
-    const HMODULE data = LoadLibraryExW(module.file.c_str(), nullptr,
-                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (data == nullptr) {
-        throw JobError(Utf8FromPath(module.file.filename()) + ": cannot be opened");
-    }
     const int32_t id = module.event->terminologyId;
-    const bool present =
-        id > 0 && id <= 0xFFFF && FindResourceW(data, MAKEINTRESOURCEW(id), L"AETE") != nullptr;
-    FreeLibrary(data);
+    bool present = false;
+    try {
+        present = id > 0 && id <= 0xFFFF &&
+                  veltane::host::FindModuleResource(veltane::host::ReadModuleFile(module.file),
+                                                    "AETE", uint16_t(id));
+    } catch (const veltane::host::ModuleFileError& error) {
+        throw JobError(Utf8FromPath(module.file.filename()) + ": " + error.what());
+    }
     if (!present) {
         throw JobError(Utf8FromPath(module.file.filename()) +
                        ": its scripting event names terminology AETE " + std::to_string(id) +

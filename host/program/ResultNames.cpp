@@ -1,6 +1,9 @@
 #include "host/program/ResultNames.h"
 
+#include <cctype>
+
 #include "host/core/HostResultCodes.h"
+#include "host/core/ModuleCallWatch.h"
 
 std::string DescribeResult(int16_t code) {
     const char* words = nullptr;
@@ -42,19 +45,10 @@ std::string DescribeResult(int16_t code) {
     return std::string(words) + " (" + std::to_string(code) + ")";
 }
 
-const char* StepName(int16_t selector) {
-    switch (selector) {
-    case 1:
-        return "parameters";
-    case 2:
-        return "prepare";
-    case 3:
-        return "start";
-    case 4:
-        return "continue";
-    case 5:
-        return "finish";
-    default:
-        return "module";
+std::string StepName(int16_t selector) {
+    std::string name = veltane::host::StepNameOfSelector(selector);
+    if (!name.empty()) {
+        name[0] = char(std::tolower(static_cast<unsigned char>(name[0])));
     }
+    return name;
 }

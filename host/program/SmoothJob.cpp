@@ -2,6 +2,7 @@
 
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
+#include "host/core/ModuleCallWatch.h"
 #include "host/program/ActionFile.h"
 #include "host/program/DisplayDump.h"
 #include "host/program/FileAccess.h"
@@ -13,6 +14,7 @@
 #include "host/program/JobError.h"
 #include "host/program/MemoryLimit.h"
 #include "host/program/ModuleChoice.h"
+#include "host/program/PathChecks.h"
 #include "host/program/ProgressBar.h"
 #include "host/program/ResultNames.h"
 #include "host/program/RunImages.h"
@@ -142,7 +144,7 @@ void ReplayWithProgress(HostSession& session, std::ostream& messages) {
     if (result != 0) {
         const int16_t selector =
             session.ModuleCalls().empty() ? 0 : session.ModuleCalls().back().selector;
-        throw JobError(std::string("the module's ") + StepName(selector) +
+        throw JobError("the module's " + StepName(selector) +
                        " step failed: " + DescribeResult(result));
     }
 }
@@ -176,9 +178,60 @@ void DumpDisplays(HostSession& session, DisplayDump& dump) {
     });
 }
 
+// Every file name as Windows takes it, and a record that overwrites none of the run's other files.
+void RequireUsableNames(const SmoothOptions& options) {
+    std::vector<std::pair<const char*, std::string>> files = {{"the input", options.input},
+                                                              {"the output", options.output}};
+    const auto add = [&files](const char* role, const std::optional<std::string>& name) {
+        if (name) {
+            files.emplace_back(role, *name);
+        }
+    };
+    add("the mask", options.mask);
+    add("the action", options.action);
+    add("the module", options.module);
+    for (const auto& [role, name] : files) {
+        RequireUnalteredName(name);
+    }
+    if (options.modulesFolder) {
+        RequireUnalteredName(*options.modulesFolder);
+    }
+    if (!options.record) {
+        return;
+    }
+    RequireUnalteredName(*options.record);
+    for (const auto& [role, name] : files) {
+        if (SameFile(*options.record, name)) {
+            throw JobError("--record " + *options.record + " names the same file as " + role +
+                           " (" + name + "); the recorded action would overwrite it");
+        }
+    }
+}
+
+// An entry the module skipped, or read as another type than it holds, left the module's own value
+// in place: the user should know that the action did not say what it seemed to.
+void WarnAboutEntriesNotTaken(HostSession& session, HostDescriptor handedIn,
+                              std::ostream& messages) {
+    const Descriptor* const descriptor = session.Descriptors().Find(handedIn);
+    if (descriptor == nullptr) {
+        return;
+    }
+    const std::vector<bool> taken = session.Descriptors().EntriesTaken(handedIn);
+    for (size_t index = 0; index < descriptor->entries.size(); ++index) {
+        if (!taken[index]) {
+            const auto& entry = descriptor->entries[index];
+            messages << "krfhost: warning: the module did not take the entry "
+                     << DescribeFourCharCode(entry.key) << " of type "
+                     << DescribeFourCharCode(entry.TypeCode())
+                     << "; it kept its own value for it\n";
+        }
+    }
+}
+
 } // namespace
 
 void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
+    RequireUsableNames(options);
     RequireWritableFormat(options.output);
     RequireFolderOf(PathFromUtf8(options.output), options.output);
     if (options.record) {
@@ -211,6 +264,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     if (dump) {
         dump->Finish();
     }
+    WarnAboutEntriesNotTaken(session, handedIn, messages);
 
     // Both outputs are written beside their names first and moved into place only when both are.
     Image8 outputImage = session.Output();

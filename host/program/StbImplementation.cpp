@@ -12,3 +12,9 @@
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+
+// The library keeps the reason of its last failure even after a later call that failed without
+// giving one; clearing it first means a reason read after a failure belongs to that failure.
+void ClearImageLibraryFailure() {
+    stbi__g_failure_reason = nullptr;
+}

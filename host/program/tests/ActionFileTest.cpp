@@ -137,6 +137,12 @@ TEST(KrfhostActionFile, MalformedFilesAreRefusedWithTheReason) {
                         {"key": "Rds ", "type": "doub", "value": 2}])"),
          "descriptor entry 2 repeats the key 'Rds '"},
         {ActionWith(R"([{"key": "Rds ", "type": "doub", "value": [[[[1]]]]}])"), "nests deeper"},
+        {ActionWith(R"([{"key": "Rds ", "key": "Thsh", "type": "doub", "value": 1}])"),
+         "an object has the member \"key\" twice"},
+        {ActionWith(R"([])", "0", R"({"class": "Fltr", "id": "Vltn", "id": "Shrp"})"),
+         "has the member \"id\" twice"},
+        {R"({"format": "krfhost action", "format": "krfhost action", "version": 1})",
+         "has the member \"format\" twice"},
     };
     for (const Malformed& bad : cases) {
         try {

@@ -1,10 +1,14 @@
-// Every kind of bad input: a message on standard error, a non-zero exit, and no output file.
+// Every kind of bad input: a message on standard error, a non-zero exit, no output file, an
+// earlier output left as it was and no temporary file left behind.
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "host/program/ImageCodec.h"
 #include "host/program/tests/Fixtures.h"
 #include "host/program/tests/HostRunner.h"
+#include "host/program/tests/PngHeaderFixture.h"
 
 using veltane::host::Image8;
 
@@ -42,23 +46,41 @@ std::vector<std::string> WithAction(const ScratchFolder& folder, const std::stri
     return Plain(folder, {"--action", folder.File("act.json")});
 }
 
+// A copy of the module that faults in the step of the letter: C Continue, P Prepare, S Start,
+// L as it is loaded.
+std::vector<std::string> WithFaultingModule(const ScratchFolder& folder, char step) {
+    const std::string name = std::string("FAULT") + step + ".KRF";
+    std::filesystem::copy_file(BuiltProgramsFolder() / L"faulty" / L"FAULTC.KRF",
+                               folder.Path() / name);
+    return Plain(folder, {"--module", folder.File(name)});
+}
+
 std::vector<std::string> WithInput(const ScratchFolder& folder, const std::string& name,
                                    const std::string& bytes) {
     WriteBytes(folder.File(name), bytes);
     return {folder.File(name), folder.File("out.png")};
 }
 
-// A PNG signature and header for an image of the given size; the rest is never read.
 std::string PngHeader(uint32_t w, uint32_t h) {
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bytes += std::string("\0\0\0\x0dIHDR", 8);
-    for (const uint32_t value : {w, h}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            bytes += char(value >> shift);
-        }
+    const std::vector<uint8_t> bytes = PngHeaderOnly(w, h);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The test picture as a file of the format, damaged by `damage`.
+std::vector<std::string> Damaged(const ScratchFolder& folder, const std::string& name,
+                                 const std::function<void(std::string&)>& damage) {
+    const std::vector<uint8_t> encoded = EncodeImage(
+        TestPicture(width, height, 3), *OutputFormatOf(name == "in.ppm" ? "x.png" : name));
+    std::string bytes(encoded.begin(), encoded.end());
+    if (name == "in.ppm") {
+        bytes = "P6\n12 9\n255\n" + std::string(size_t(width * height * 3), '\x40');
     }
-    bytes += std::string("\x08\x02\0\0\0\0\0\0\0", 9);
-    return bytes;
+    damage(bytes);
+    return WithInput(folder, name, bytes);
+}
+
+void CutInHalf(std::string& bytes) {
+    bytes.resize(bytes.size() / 2);
 }
 
 const BadRun badRuns[] = {
@@ -109,6 +131,40 @@ const BadRun badRuns[] = {
      "is not a PNG file", 1},
     {"truncated input", [](auto& f) { return WithInput(f, "in.png", PngHeader(4, 4)); },
      "cannot read", 1},
+    {"BMP cut in half", [](auto& f) { return Damaged(f, "in.bmp", CutInHalf); },
+     "in.bmp: truncated: 9 rows declared, 3 present", 1},
+    {"TGA cut in half", [](auto& f) { return Damaged(f, "in.tga", CutInHalf); },
+     "in.tga: truncated: 9 rows declared", 1},
+    {"PPM cut in half", [](auto& f) { return Damaged(f, "in.ppm", CutInHalf); },
+     "in.ppm: truncated: 9 rows declared, 4 present", 1},
+    {"JPEG cut in half", [](auto& f) { return Damaged(f, "in.jpg", CutInHalf); },
+     "in.jpg: truncated: the JPEG data ends early", 1},
+    {"PPM header claiming 5000 x 5000",
+     [](auto& f) { return WithInput(f, "in.ppm", "P6\n5000 5000\n255\n" + std::string(100, 'x')); },
+     "in.ppm: truncated: 5000 rows declared, 0 present", 1},
+    {"PNG with a flipped image data byte",
+     [](auto& f) {
+         return Damaged(f, "in.png",
+                        [](std::string& bytes) { bytes[bytes.find("IDAT") + 6] ^= 1; });
+     },
+     "in.png: PNG chunk IDAT: checksum mismatch", 1},
+    {"PNG without IEND",
+     [](auto& f) {
+         return Damaged(f, "in.png",
+                        [](std::string& bytes) { bytes.resize(bytes.find("IEND") - 4); });
+     },
+     "in.png: truncated: the PNG ends without its IEND chunk", 1},
+    {"PNG cut inside its image data",
+     [](auto& f) {
+         return Damaged(f, "in.png",
+                        [](std::string& bytes) { bytes.resize(bytes.find("IDAT") + 20); });
+     },
+     "in.png: truncated: PNG chunk IDAT declares", 1},
+    {"PNG header claiming 30000 x 30000",
+     [](auto& f) { return WithInput(f, "in.png", PngHeader(30000, 30000)); },
+     "in.png is too large for the host's memory: 30000 x 30000 pixels with 3 channels need "
+     "2700000000 bytes",
+     1},
     {"input too wide", [](auto& f) { return WithInput(f, "in.png", PngHeader(32768, 2)); },
      "at most 32767", 1},
     {"input too high", [](auto& f) { return WithInput(f, "in.png", PngHeader(3, 40000)); },
@@ -207,14 +263,98 @@ const BadRun badRuns[] = {
          return std::vector<std::string>{f.File("in.png"), f.File("out.png"), "--module", module};
      },
      "does not accept grey images (image mode 1); it accepts image modes 3", 1},
+    {"record naming the input",
+     [](auto& f) {
+         return Plain(f, {"--record", f.File("in.png")});
+     },
+     "names the same file as the input", 1},
+    {"record naming the input in other letters",
+     [](auto& f) {
+         return Plain(f, {"--record", f.File("IN.PNG")});
+     },
+     "names the same file as the input", 1},
+    {"record naming the output",
+     [](auto& f) {
+         return Plain(f, {"--record", f.File("out.png")});
+     },
+     "names the same file as the output", 1},
+    {"record naming the mask",
+     [](auto& f) {
+         auto arguments = WithMask(f, MaskImage(width, height, 0, 0, 2, 2, 255));
+         arguments.insert(arguments.end(), {"--record", f.File("sub/../mask.png")});
+         return arguments;
+     },
+     "names the same file as the mask", 1},
+    {"record naming the action",
+     [](auto& f) {
+         auto arguments = WithAction(f, validAction);
+         arguments.insert(arguments.end(), {"--record", f.File("act.json")});
+         return arguments;
+     },
+     "names the same file as the action", 1},
+    {"output with a trailing dot",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("out.png.")};
+     },
+     "out.png.\" ends in a dot, which Windows drops", 1},
+    {"output with a trailing blank",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("out.png ")};
+     },
+     "out.png \" ends in a blank, which Windows drops", 1},
+    {"record in a folder with a trailing dot",
+     [](auto& f) {
+         return Plain(f, {"--record", f.File("acts./rec.json")});
+     },
+     "\"acts.\" ends in a dot", 1},
+    {"input named after a device",
+     [](auto& f) {
+         return std::vector<std::string>{f.File("aux.png"), f.File("out.png")};
+     },
+     "\"aux.png\" is the name of a device on Windows", 1},
+    {"output named after devices",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("Con.png")};
+     },
+     "\"Con.png\" is the name of a device on Windows", 1},
+    {"mask named after a port",
+     [](auto& f) {
+         return Plain(f, {"--mask", f.File("com1.png")});
+     },
+     "\"com1.png\" is the name of a device on Windows", 1},
+    {"output in a folder named after a device",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("nul/out.png")};
+     },
+     "\"nul\" is the name of a device on Windows", 1},
+    {"module faulting in Continue", [](auto& f) { return WithFaultingModule(f, 'C'); },
+     "the module crashed: exception C0000005 in ENTRYPOINT during Continue", 1},
+    {"module faulting in Prepare", [](auto& f) { return WithFaultingModule(f, 'P'); },
+     "the module crashed: exception C0000005 in ENTRYPOINT during Prepare", 1},
+    {"module faulting in Start", [](auto& f) { return WithFaultingModule(f, 'S'); },
+     "the module crashed: exception C0000005 in ENTRYPOINT during Start", 1},
+    // The system's loader catches a fault in DllMain and fails the load.
+    {"module faulting as it is loaded", [](auto& f) { return WithFaultingModule(f, 'L'); },
+     "cannot load the module: cannot load filter module", 1},
 };
 
 TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
+    const std::string earlier = "an earlier output";
     for (const BadRun& bad : badRuns) {
         ScratchFolder folder;
         std::vector<std::string> arguments = bad.setUp(folder);
+        if (!std::filesystem::exists(folder.Path() / L"out.png")) {
+            WriteBytes(folder.File("out.png"), earlier);
+        }
+        const std::string earlierOut = ReadBytes(folder.File("out.png"));
         const std::vector<std::string> before = folder.Names();
-        arguments.insert(arguments.end(), {"--record", folder.File("rec.json")});
+        if (std::find(arguments.begin(), arguments.end(), "--record") == arguments.end()) {
+            arguments.insert(arguments.end(), {"--record", folder.File("rec.json")});
+        }
         arguments.insert(arguments.begin(), "smooth");
         const HostOutcome outcome = RunKrfhost(arguments);
         EXPECT_EQ(outcome.exitCode, bad.exitCode) << bad.name << ": " << outcome.err;
@@ -223,6 +363,7 @@ TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
         EXPECT_EQ(outcome.err.rfind("krfhost: ", 0), 0u) << bad.name << ": " << outcome.err;
         EXPECT_EQ(outcome.out, "") << bad.name;
         EXPECT_EQ(folder.Names(), before) << bad.name << ": a file was left behind";
+        EXPECT_EQ(ReadBytes(folder.File("out.png")), earlierOut) << bad.name;
     }
 }
 

@@ -116,6 +116,22 @@ TEST(KrfhostCommandLine, GuiTakesAnOptionalImageAndItsOptions) {
     EXPECT_EQ(full.gui.memory, 2 * 1024 * 1024);
 }
 
+TEST(KrfhostCommandLine, HelpAnywhereBeforeTheEndOfOptionsPrintsTheUsage) {
+    const std::vector<std::string> help[] = {
+        {"smooth", "in.png", "out.png", "--help"},
+        {"smooth", "-h", "in.png"},
+        {"smooth", "in.png", "--radius", "--help"},
+        {"modules", "--help"},
+    };
+    for (const auto& words : help) {
+        EXPECT_EQ(ParseCommandLine(words).kind, CommandKind::help) << words.back();
+    }
+    // After "--" it is a file name.
+    const CommandLine named = ParseCommandLine(Words({"smooth", "--", "--help", "-h"}));
+    EXPECT_EQ(named.kind, CommandKind::smooth);
+    EXPECT_EQ(named.smooth.input, "--help");
+}
+
 struct BadLine {
     std::vector<std::string> words;
     const char* message; // a part of the message the user must see

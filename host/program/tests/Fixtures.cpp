@@ -136,3 +136,38 @@ std::string PatchedModule(const ScratchFolder& folder, const std::string& name,
     WriteBytes(file, bytes);
     return file;
 }
+
+std::string ModuleWithPropertyListSize(const ScratchFolder& folder, const std::string& name,
+                                       uint32_t claimedSize) {
+    std::string bytes = ReadBytes(Utf8FromPath(BuiltProgramsFolder() / L"VELDRAN.KRF"));
+    const auto u32 = [&bytes](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    // The list's own size: a 10-byte header, then properties of 16 header bytes and their data.
+    const size_t listAt = bytes.find("NVRKdnik") - 10;
+    size_t size = 10;
+    for (uint32_t index = 0; index < u32(listAt + 6); ++index) {
+        size += 16 + u32(listAt + size + 12);
+    }
+    // Its data entry: address, that size, code page 0 and a reserved 0, on a 4-byte boundary.
+    size_t entryAt = std::string::npos;
+    for (size_t at = 4; at + 12 <= bytes.size(); at += 4) {
+        if (u32(at) == size && u32(at + 4) == 0 && u32(at + 8) == 0 && u32(at - 4) != 0) {
+            if (entryAt != std::string::npos) {
+                throw std::runtime_error("the module's property list entry is not unique");
+            }
+            entryAt = at;
+        }
+    }
+    if (entryAt == std::string::npos) {
+        throw std::runtime_error("the module has no property list entry of " +
+                                 std::to_string(size) + " bytes");
+    }
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes[entryAt + size_t(shift / 8)] = char(claimedSize >> shift);
+    }
+    const std::string file = folder.File(name);
+    WriteBytes(file, bytes);
+    return file;
+}

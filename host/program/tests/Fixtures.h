@@ -48,3 +48,8 @@ veltane::host::Image8 ColourPlanes(const veltane::host::Image8& image);
 // of the copy. `key` is the property's four characters; the new data has the old one's length.
 std::string PatchedModule(const ScratchFolder& folder, const std::string& name,
                           const char (&key)[5], const std::vector<uint8_t>& data);
+
+// A copy of the built module whose resource directory claims `claimedSize` bytes for the
+// property list, and the file name of the copy.
+std::string ModuleWithPropertyListSize(const ScratchFolder& folder, const std::string& name,
+                                       uint32_t claimedSize);

@@ -1,6 +1,11 @@
 #include "host/program/ImageCodec.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
+
+#include "host/program/ExifOrientation.h"
+#include "host/program/tests/PngHeaderFixture.h"
 
 #include "host/program/JobError.h"
 
@@ -87,19 +92,6 @@ TEST(KrfhostImageCodec, PortablePixmapsAreRead) {
     EXPECT_EQ(grey.pixels, (std::vector<uint8_t>{7, 8, 9}));
 }
 
-// A PNG signature and header chunk; the codec reads sizes and depth from the header alone.
-std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height, uint8_t depth) {
-    std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
-                                  0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    for (const uint32_t value : {width, height}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            bytes.push_back(static_cast<uint8_t>(value >> shift));
-        }
-    }
-    bytes.insert(bytes.end(), {depth, 0, 0, 0, 0, 0, 0, 0, 0});
-    return bytes;
-}
-
 struct BadFile {
     std::vector<uint8_t> bytes;
     ImageFormat format;
@@ -108,6 +100,12 @@ struct BadFile {
 
 std::vector<uint8_t> Bytes(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> Damaged(std::vector<uint8_t> bytes,
+                             const std::function<void(std::vector<uint8_t>&)>& damage) {
+    damage(bytes);
+    return bytes;
 }
 
 TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
@@ -121,10 +119,31 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
         {png, ImageFormat::tga, "is not a TGA file"},
         {Bytes("P3\n1 1\n255\n1 2 3\n"), ImageFormat::pnm, "is not a PPM/PGM file"},
         {truncatedPng, ImageFormat::png, "cannot read"},
-        {PngHeader(32768, 1, 8), ImageFormat::png, "32768 x 1 pixels"},
-        {PngHeader(1, 40000, 8), ImageFormat::png, "at most 32767"},
+        {PngHeaderOnly(32768, 1, 8), ImageFormat::png, "32768 x 1 pixels"},
+        {PngHeaderOnly(1, 40000, 8), ImageFormat::png, "at most 32767"},
         {Bytes("P6\n32768 2\n255\n"), ImageFormat::pnm, "at most 32767"},
-        {PngHeader(2, 2, 16), ImageFormat::png, "16-bit samples"},
+        {PngHeaderOnly(2, 2, 16), ImageFormat::png, "16-bit samples"},
+        {PngHeaderOnly(0, 2, 8), ImageFormat::png, "its header declares 0 x 2 pixels"},
+        {Bytes("P6\n3 0\n255\n"), ImageFormat::pnm, "its header declares 3 x 0 pixels"},
+        {Bytes("P5\n# a comment\n4 2\n255\n1234567"), ImageFormat::pnm,
+         "truncated: 2 rows declared, 1 present"},
+        {Bytes("P6\n2 2\n65535\n" + std::string(16, 'x')), ImageFormat::pnm, "16-bit samples"},
+        {Bytes("P6\n2 2"), ImageFormat::pnm, "header is cut short or malformed"},
+        {Bytes("P5\n4 1\n22222222222222\n1234"), ImageFormat::pnm,
+         "declares samples up to 4294967295; the format allows 1 to 65535"},
+        {Bytes("P5\n4 1\n0\n1234"), ImageFormat::pnm, "declares samples up to 0"},
+        {Bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF"), ImageFormat::jpeg,
+         "truncated: the JPEG ends before its frame header"},
+        {Damaged(png, [](auto& b) { b[20] ^= 0x80; }), ImageFormat::png,
+         "PNG chunk IHDR: checksum mismatch"},
+        {Damaged(EncodeImage(Gradient(5, 6, 3), ImageFormat::bmp),
+                 [](auto& b) { b.resize(54 + 16 * 3 + 14); }),
+         ImageFormat::bmp, "truncated: 6 rows declared, 3 present"},
+        {Damaged(EncodeImage(Gradient(5, 6, 3), ImageFormat::bmp), [](auto& b) { b[30] = 0xFF; }),
+         ImageFormat::bmp,
+         "the BMP uses compression 255; the host reads uncompressed BMP files only"},
+        {Damaged(EncodeImage(Gradient(5, 6, 3), ImageFormat::bmp), [](auto& b) { b.resize(40); }),
+         ImageFormat::bmp, "truncated: the BMP header needs 54 bytes, the file has 40"},
     };
     for (const BadFile& bad : cases) {
         try {
@@ -136,6 +155,91 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
             EXPECT_NE(message.find(bad.message), std::string::npos) << message;
         }
     }
+}
+
+TEST(KrfhostImageCodec, WholeFilesWithSlackStillPass) {
+    // A BMP whose last row lacks its padding, and a PPM with a comment and bytes after its data.
+    std::vector<uint8_t> bmp = EncodeImage(Gradient(5, 2, 3), ImageFormat::bmp);
+    bmp.resize(bmp.size() - 1);
+    EXPECT_EQ(DecodeImage(bmp, ImageFormat::bmp, "x").height, 2);
+    const std::vector<uint8_t> ppm = Bytes("P6 # size next\n1 1 255\n\x01\x02\x03 and more");
+    EXPECT_EQ(DecodeImage(ppm, ImageFormat::pnm, "x").pixels, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A 3 x 2 grey image 1 2 3 / 4 5 6 turned each way the EXIF orientations name.
+TEST(KrfhostImageCodec, OrientationsTurnAndMirrorAsViewersShowThem) {
+    Image8 image;
+    image.width = 3;
+    image.height = 2;
+    image.planes = 1;
+    image.pixels = {1, 2, 3, 4, 5, 6};
+    const std::pair<int, std::vector<uint8_t>> turns[] = {
+        {1, {1, 2, 3, 4, 5, 6}}, {2, {3, 2, 1, 6, 5, 4}}, {3, {6, 5, 4, 3, 2, 1}},
+        {4, {4, 5, 6, 1, 2, 3}}, {5, {1, 4, 2, 5, 3, 6}}, {6, {4, 1, 5, 2, 6, 3}},
+        {7, {6, 3, 5, 2, 4, 1}}, {8, {3, 6, 2, 5, 1, 4}},
+    };
+    for (const auto& [orientation, pixels] : turns) {
+        const Image8 turned = Oriented(image, orientation);
+        EXPECT_EQ(turned.width, orientation >= 5 ? 2 : 3) << orientation;
+        EXPECT_EQ(turned.pixels, pixels) << orientation;
+    }
+}
+
+// A JPEG with an EXIF block put right after its start marker.
+std::vector<uint8_t> WithExifOrientation(const std::vector<uint8_t>& jpeg, bool bigEndian,
+                                         uint16_t orientation) {
+    std::vector<uint8_t> tiff = bigEndian ? Bytes(std::string("MM\0\x2a\0\0\0\x08", 8))
+                                          : Bytes(std::string("II\x2a\0\x08\0\0\0", 8));
+    const auto put16 = [&](uint16_t value) {
+        tiff.push_back(uint8_t(bigEndian ? value >> 8 : value));
+        tiff.push_back(uint8_t(bigEndian ? value : value >> 8));
+    };
+    put16(2);      // entries
+    put16(0x010F); // the camera maker, skipped
+    put16(2);
+    tiff.insert(tiff.end(), {0, 0, 0, 0, 0, 0, 0, 0});
+    put16(0x0112); // orientation: a short, one value
+    put16(3);
+    tiff.insert(tiff.end(), bigEndian ? std::initializer_list<uint8_t>{0, 0, 0, 1}
+                                      : std::initializer_list<uint8_t>{1, 0, 0, 0});
+    put16(orientation);
+    put16(0);
+    std::vector<uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    segment[2] = uint8_t((segment.size() - 2) >> 8);
+    segment[3] = uint8_t(segment.size() - 2);
+    std::vector<uint8_t> bytes(jpeg.begin(), jpeg.begin() + 2);
+    bytes.insert(bytes.end(), segment.begin(), segment.end());
+    bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+    return bytes;
+}
+
+TEST(KrfhostImageCodec, AJpegIsReadTurnedAsItsExifOrientationSays) {
+    // 32 x 16: red on the left, blue on the right; turned a quarter clockwise, red is on top.
+    Image8 image;
+    image.width = 32;
+    image.height = 16;
+    image.planes = 3;
+    for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 32; ++x) {
+            const bool left = x < 16;
+            image.pixels.insert(image.pixels.end(),
+                                {uint8_t(left ? 220 : 10), 10, uint8_t(left ? 10 : 220)});
+        }
+    }
+    const std::vector<uint8_t> jpeg = EncodeImage(image, ImageFormat::jpeg);
+    for (const bool bigEndian : {false, true}) {
+        const std::vector<uint8_t> turned = WithExifOrientation(jpeg, bigEndian, 6);
+        EXPECT_EQ(JpegOrientation(turned), 6);
+        const Image8 back = DecodeImage(turned, ImageFormat::jpeg, "x.jpg");
+        ASSERT_EQ(back.width, 16);
+        ASSERT_EQ(back.height, 32);
+        EXPECT_GT(back.pixels[(4 * 16 + 8) * 3], 150) << "red on top";
+        EXPECT_GT(back.pixels[(28 * 16 + 8) * 3 + 2], 150) << "blue below";
+    }
+    EXPECT_EQ(JpegOrientation(jpeg), 1);
+    EXPECT_EQ(JpegOrientation(WithExifOrientation(jpeg, false, 9)), 1) << "out of range";
+    EXPECT_EQ(DecodeImage(jpeg, ImageFormat::jpeg, "x.jpg").width, 32);
 }
 
 TEST(KrfhostImageCodec, TheLargestSideIsStillAccepted) {

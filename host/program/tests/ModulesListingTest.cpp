@@ -48,6 +48,32 @@ TEST(KrfhostModulesListing, BrokenModulesAreRefusedWithTheReasonAndTheRestListed
     EXPECT_NE(outcome.err.find("TEXT.KRF"), std::string::npos) << outcome.err;
 }
 
+// The resource directory is outside input too: a size past the end of the file is refused
+// before any byte of it is read, and the other modules of the folder stay usable.
+TEST(KrfhostModulesListing, AModuleWhoseResourceRunsPastItsFileIsRefusedAndTheOthersUsed) {
+    ScratchFolder folder;
+    ModuleWithPropertyListSize(folder, "DAMAGED.KRF", 0x7FFFFFF0);
+    std::filesystem::copy_file(BuiltProgramsFolder() / L"VELDRAN.KRF",
+                               folder.Path() / L"VELDRAN.KRF");
+    std::filesystem::copy_file(BuiltProgramsFolder() / L"PLUGIN.dll",
+                               folder.Path() / L"PLUGIN.dll");
+
+    const HostOutcome listing = RunKrfhost({"modules", "--modules", folder.File("")});
+    EXPECT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_NE(listing.out.find("VELDRAN.KRF\n  name:        Veltane...\n"), std::string::npos)
+        << listing.out;
+    EXPECT_NE(listing.err.find("refused DAMAGED.KRF: not a well-formed module file: the data of "
+                               "resource PIPL 16000"),
+              std::string::npos)
+        << listing.err;
+
+    WriteImage(TestPicture(6, 5, 3), folder.File("in.png"));
+    const HostOutcome run = RunKrfhost(
+        {"smooth", folder.File("in.png"), folder.File("out.png"), "--modules", folder.File("")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadImage(folder.File("out.png")).width, 6);
+}
+
 TEST(KrfhostModulesListing, AFolderWithoutUsableModulesIsAnError) {
     ScratchFolder folder;
     WriteBytes(folder.File("TEXT.KRF"), "just text");

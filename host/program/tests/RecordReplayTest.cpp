@@ -59,6 +59,7 @@ struct HandWritten {
     std::string descriptor;        // the action's entries
     std::vector<std::string> more; // options given with --action
     EngineParameters expected;
+    std::vector<std::string> notTaken; // keys the host warns about
 };
 
 TEST(KrfhostRecordReplay, ActionsAndOptionsTogetherSetTheParameters) {
@@ -66,23 +67,33 @@ TEST(KrfhostRecordReplay, ActionsAndOptionsTogetherSetTheParameters) {
         // Entries left out keep the module's defaults.
         {R"([{"key": "VlMd", "type": "enum", "enumType": "VlMd", "value": "VMEg"}])",
          {},
-         {3.0f, 25.0f, 5, 1}},
+         {3.0f, 25.0f, 5, 1},
+         {}},
         // An option given replaces the recorded value.
         {R"([{"key": "Rds ", "type": "doub", "value": 2.0},
              {"key": "VlQy", "type": "enum", "enumType": "VlQy", "value": "VQMd"}])",
          {"--radius", "1.5", "--mode", "edge-only"},
-         {1.5f, 25.0f, 15, 1}},
+         {1.5f, 25.0f, 15, 1},
+         {}},
         // The module clamps recorded values to its range and reads unknown codes as defaults.
         {R"([{"key": "Rds ", "type": "doub", "value": 0.01},
              {"key": "Thsh", "type": "doub", "value": 250},
              {"key": "VlMd", "type": "enum", "enumType": "VlMd", "value": "Xxxx"}])",
          {},
-         {0.1f, 100.0f, 5, 0}},
-        // Keys the module does not know are passed over.
+         {0.1f, 100.0f, 5, 0},
+         {}},
+        // Keys the module does not know are passed over, and the host says so.
         {R"([{"key": "Othr", "type": "long", "value": 3},
              {"key": "Thsh", "type": "doub", "value": 8}])",
          {},
-         {3.0f, 8.0f, 5, 0}},
+         {3.0f, 8.0f, 5, 0},
+         {"'Othr' of type 'long'"}},
+        // A known key with a type the module does not read keeps the module's value.
+        {R"([{"key": "Rds ", "type": "long", "value": 7},
+             {"key": "VlQy", "type": "doub", "value": 40}])",
+         {},
+         {3.0f, 25.0f, 5, 0},
+         {"'Rds ' of type 'long'", "'VlQy' of type 'doub'"}},
     };
     for (const HandWritten& c : cases) {
         ScratchFolder folder;
@@ -100,6 +111,18 @@ TEST(KrfhostRecordReplay, ActionsAndOptionsTogetherSetTheParameters) {
         const EngineRun engine =
             RunEngineDirectly(ColourPlanes(input), {0, 0, height, width}, c.expected, 8 << 20);
         EXPECT_EQ(ColourPlanes(ReadImage(folder.File("out.png"))), engine.output) << c.descriptor;
+        size_t warnings = 0;
+        for (size_t at = outcome.err.find("warning:"); at != std::string::npos;
+             at = outcome.err.find("warning:", at + 1)) {
+            ++warnings;
+        }
+        EXPECT_EQ(warnings, c.notTaken.size()) << outcome.err;
+        for (const std::string& key : c.notTaken) {
+            EXPECT_NE(
+                outcome.err.find("krfhost: warning: the module did not take the entry " + key),
+                std::string::npos)
+                << outcome.err;
+        }
     }
 }
 

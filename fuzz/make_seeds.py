@@ -1,0 +1,93 @@
+"""Seed corpora for the fuzz targets: small well-formed files of each kind, as the tests use."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+out, root, win32 = sys.argv[1], sys.argv[2], sys.argv[3]
+
+
+def put(target, name, data):
+    folder = os.path.join(out, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def png(width, height, colour_type, depth=8, interlace=0):
+    samples = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    row = (width * samples * depth + 7) // 8
+    raw = b"".join(b"\0" + bytes((x * 31 + y * 7) % 256 for x in range(row)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    body = chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, interlace))
+    if colour_type == 3:
+        body += chunk(b"PLTE", bytes(range(48)))
+    return b"\x89PNG\r\n\x1a\n" + body + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+
+def bmp(width, height, bits):
+    row = (width * bits + 31) // 32 * 4
+    pixels = bytes((i * 13) % 256 for i in range(row * height))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixels), 0, 0, 0, 0)
+    return header + info + pixels
+
+
+def tga(width, height, kind, bits):
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, kind, 0, 0, 0, 0, 0, width, height, bits, 0)
+    pixel = bytes(range(bits // 8))
+    if kind >= 8:
+        data = (bytes([0x80 | (width - 1)]) + pixel) * height
+    else:
+        data = pixel * (width * height)
+    return header + data
+
+
+images = {
+    "grey.png": png(5, 4, 0), "rgb.png": png(6, 3, 2), "palette.png": png(4, 4, 3),
+    "rgba.png": png(3, 3, 6), "interlaced.png": png(9, 9, 2, interlace=1), "bits.png": png(7, 2, 0, 1),
+    "rgb.bmp": bmp(5, 3, 24), "rgba.bmp": bmp(4, 2, 32),
+    "rgb.tga": tga(4, 3, 2, 24), "rle.tga": tga(5, 2, 10, 32), "grey.tga": tga(3, 3, 3, 8),
+    "rgb.ppm": b"P6\n3 2\n255\n" + bytes(range(18)), "grey.pgm": b"P5\n# seed\n4 1\n255\n\1\2\3\4",
+}
+formats = {".png": 0, ".bmp": 1, ".tga": 2, ".jpg": 3, ".ppm": 4, ".pgm": 4}
+jpeg = os.path.join(out, "seed.jpg")
+if shutil.which("convert") and subprocess.run(
+        ["convert", "-size", "16x8", "gradient:red-blue", jpeg], capture_output=True).returncode == 0:
+    with open(jpeg, "rb") as f:
+        images["gradient.jpg"] = f.read()
+    os.remove(jpeg)
+for name, data in images.items():
+    put("image_reader", name, bytes([formats[os.path.splitext(name)[1]]]) + data)
+
+put("action_file", "readme.json", b"""{"format": "krfhost action", "version": 1,
+ "event": {"class": "Fltr", "id": "Vltn"}, "playInfo": 0,
+ "descriptor": [{"key": "Rds ", "type": "doub", "value": 3.0},
+  {"key": "Thsh", "type": "doub", "value": 25.0},
+  {"key": "VlQy", "type": "enum", "enumType": "VlQy", "value": "VQLw"},
+  {"key": "VlMd", "type": "enum", "enumType": "VlMd", "value": "VMNr"},
+  {"key": "Cnt ", "type": "long", "value": -7}, {"key": "Flag", "type": "bool", "value": true},
+  {"key": 1234, "type": "enum", "enumType": 5, "value": 4294967295}]}""")
+put("action_file", "empty.json", b'{"format": "krfhost action", "version": 1, "event": '
+    b'{"class": "Fltr", "id": "Vltn"}, "playInfo": -32768, "descriptor": []}')
+
+generated = os.path.join(win32, "resources", "generated", "pipl.bin")
+if os.path.exists(generated):
+    with open(generated, "rb") as f:
+        put("property_list", "pipl.bin", f.read())
+for module in ("bin/VELDRAN.KRF", "bin/faulty/FAULTC.KRF", "bin/PLUGIN.dll"):
+    path = os.path.join(win32, module)
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            put("module_resources", os.path.basename(path), f.read())
+
+# Layout resources are the script after a two-byte mark, as the resource compiler stores them.
+layouts = os.path.join(root, "resources", "layouts")
+for name in sorted(os.listdir(layouts)):
+    with open(os.path.join(layouts, name), "rb") as f:
+        put("layout_script", name, b"\xfd\xff" + f.read())

@@ -1,0 +1,44 @@
+#include "host/program/CrashReport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <windows.h>
+
+#include "host/core/ModuleCallWatch.h"
+#include "host/program/JobError.h"
+
+namespace {
+
+// Runs on the faulting thread, perhaps with little stack left and the heap damaged: it formats
+// into a fixed buffer and writes with the system call alone.
+LONG WINAPI ReportUnhandledException(EXCEPTION_POINTERS* exception) {
+    char line[512];
+    const unsigned long code = exception != nullptr && exception->ExceptionRecord != nullptr
+                                   ? exception->ExceptionRecord->ExceptionCode
+                                   : 0;
+    FormatCrashReport(line, sizeof line, code);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, DWORD(strlen(line)), &written, nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(ExitStatus::failed));
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+} // namespace
+
+void FormatCrashReport(char* buffer, unsigned long size, unsigned long code) {
+    const veltane::host::ActiveModuleCall* const call = veltane::host::CurrentModuleCall();
+    if (call != nullptr) {
+        snprintf(buffer, size, "krfhost: the module crashed: exception %08lX in %s during %s\n",
+                 code, call->entryName != nullptr ? call->entryName : "its entry point",
+                 veltane::host::StepNameOfSelector(call->selector));
+    } else {
+        snprintf(buffer, size, "krfhost: crashed: exception %08lX\n", code);
+    }
+}
+
+void InstallCrashReport() {
+    // No system error boxes either: a module that cannot be opened is an error to report.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(&ReportUnhandledException);
+}
