@@ -2,8 +2,9 @@
 // engine's own run on the same area, both on the noisy photograph with the portable sweeps the
 // 32-bit module runs. The update is what the module does between two paints: the sampled fetch
 // copied into the image buffer, the filter request, the engine, and the filtered copy back; the
-// host's side is played by plain row copies. Prints the medians of three runs side by side with
-// the goals: the update at most 1.2 times the engine, and at most 50 ms.
+// host's side is played by plain row copies. Each run is the mean of ten, after one that warms the
+// caches; prints the medians of three runs side by side with the goals: the update at most 1.2
+// times the engine, and at most 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -101,6 +102,8 @@ int16_t RunUpdate(Area& area) {
 
 enum class Measure { update, engine };
 std::vector<double> runSeconds[2];
+// Each run is the mean of this many updates (or engine runs), after one that warms the caches.
+constexpr int updatesPerRun = 10;
 
 void PreviewArea(benchmark::State& state, Measure what) {
     if (LoadBenchPhoto().width == 0) {
@@ -111,16 +114,20 @@ void PreviewArea(benchmark::State& state, Measure what) {
     Serve(LoadBenchPhoto(), area.view, area.source);
     Serve(LoadBenchPhoto(), area.view, area.dest);
     ChooseRelaxKernel(relaxKernelPortable);
+    const auto once = [&] { return what == Measure::update ? RunUpdate(area) : RunEngine(area); };
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int16_t result = what == Measure::update ? RunUpdate(area) : RunEngine(area);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (result != 0) {
+        if (once() != 0) {
             state.SkipWithError("the engine failed");
             break;
         }
-        runSeconds[int(what)].push_back(seconds);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < updatesPerRun; ++i) {
+            once();
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        runSeconds[int(what)].push_back(seconds / updatesPerRun);
+        state.SetIterationTime(seconds / updatesPerRun);
     }
     ChooseRelaxKernel(relaxKernelAutomatic);
 }
@@ -140,11 +147,11 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 3; ++round) {
         benchmark::RegisterBenchmark("PreviewUpdate/200x150/100%", PreviewArea, Measure::update)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
+            ->UseManualTime()
             ->Iterations(1);
         benchmark::RegisterBenchmark("EngineOwnRun/200x150", PreviewArea, Measure::engine)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
+            ->UseManualTime()
             ->Iterations(1);
     }
     benchmark::Initialize(&argc, argv);

@@ -1,8 +1,9 @@
 // The shipped 32-bit module under Wine, through the host core: the first update of each of three
-// dialogs over a 600 x 400 noisy image at the defaults, timed by the host from the display of the
-// unfiltered view to the display of the smoothed one (the filter request, the engine and the copy
-// into the preview), beside the engine's own run on the same 200 x 150 area in the same process.
-// Prints the medians with the goal: the update at most 1.2 times the engine.
+// dialogs (after one that warms up) over a 600 x 400 noisy image at the defaults, timed by the host
+// from the end of the display of the unfiltered view to the display of the smoothed one (the
+// filter request, the engine and the copy into the preview), beside the engine's own run on the
+// same 200 x 150 area in the same process (the mean of five). Prints the medians with the goal:
+// the update at most 1.2 times the engine.
 #include <windows.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ using veltane::host::Image8;
 constexpr int32_t imageWidth = 600;
 constexpr int32_t imageHeight = 400;
 constexpr int runs = 3;
+constexpr int enginesPerRun = 5;
 
 Image8 NoisyImage() {
     std::mt19937 random(7);
@@ -61,9 +63,11 @@ bool TimeOneUpdate(const FilterModule& module, HWND owner, UpdateTiming& timing)
     setup.source = NoisyImage();
     session.Configure(std::move(setup));
     session.WindowInfo().mainWindow = owner;
+    // The first display's end (after the host painted it) and the second one's arrival: what lies
+    // between is the module's filter request, its engine run and its copy into the preview.
     std::vector<std::chrono::steady_clock::time_point> shown;
     session.SetDisplayHandler([&](const DisplayCall& call) -> int16_t {
-        shown.push_back(call.time);
+        shown.push_back(shown.empty() ? std::chrono::steady_clock::now() : call.time);
         if (shown.size() == 2) {
             HWND control = WindowFromDC(static_cast<HDC>(call.deviceContext));
             PostMessageA(GetAncestor(control, GA_ROOT), WM_COMMAND, IDCANCEL, 0);
@@ -103,10 +107,14 @@ double TimeEngine(const Image8& image, int32_t bufferBudget) {
     seam.threshold = 25.0f;
     seam.quality = 5;
     seam.inDialog = true;
+    SmoothArea(&seam, 150, 200); // warms the caches
     const auto start = std::chrono::steady_clock::now();
-    SmoothArea(&seam, 150, 200);
+    for (int i = 0; i < enginesPerRun; ++i) {
+        SmoothArea(&seam, 150, 200);
+    }
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+               .count() /
+           enginesPerRun;
 }
 
 } // namespace
@@ -120,6 +128,8 @@ int main(int argc, char** argv) {
     const Image8 image = NoisyImage();
     std::vector<double> updates;
     std::vector<double> engine;
+    UpdateTiming warmUp;
+    TimeOneUpdate(module, owner, warmUp);
     for (int run = 0; run < runs; ++run) {
         UpdateTiming timing;
         if (!TimeOneUpdate(module, owner, timing)) {

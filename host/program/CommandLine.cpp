@@ -52,7 +52,8 @@ enum class OptionId {
     action,
     modules,
     module,
-    displayDump
+    displayDump,
+    dialog
 };
 
 struct KnownOption {
@@ -75,8 +76,14 @@ const std::map<std::string, KnownOption>& SmoothOptionTable() {
         {"--modules", {OptionId::modules, OptionValueKind::path}},
         {"--module", {OptionId::module, OptionValueKind::path}},
         {"--display-dump", {OptionId::displayDump, OptionValueKind::path}},
+        {"--dialog", {OptionId::dialog, OptionValueKind::flag}},
     };
     return table;
+}
+
+bool IsFlag(const std::string& name) {
+    const auto known = SmoothOptionTable().find(name);
+    return known != SmoothOptionTable().end() && known->second.kind == OptionValueKind::flag;
 }
 
 bool IsOption(const std::string& argument) {
@@ -89,11 +96,21 @@ struct OptionArgument {
     std::string value;
 };
 
+// A switch takes no value, in either form.
+bool IsFlag(const std::string& name);
+
 OptionArgument TakeOption(const std::vector<std::string>& arguments, size_t& index) {
     const std::string& argument = arguments[index++];
     const size_t equals = argument.find('=');
     if (equals != std::string::npos) {
-        return {argument.substr(0, equals), argument.substr(equals + 1)};
+        const std::string name = argument.substr(0, equals);
+        if (IsFlag(name)) {
+            Fail("option " + name + " takes no value");
+        }
+        return {name, argument.substr(equals + 1)};
+    }
+    if (IsFlag(argument)) {
+        return {argument, ""};
     }
     if (index >= arguments.size()) {
         Fail("option " + argument + " needs a value");
@@ -174,6 +191,12 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
         case OptionId::displayDump:
             SetOnce(options.displayDump, value, option.name);
             break;
+        case OptionId::dialog:
+            if (options.dialog) {
+                Fail("option " + option.name + " is given twice");
+            }
+            options.dialog = true;
+            break;
         }
     }
     if (positional.size() != 2) {
@@ -220,6 +243,25 @@ GuiOptions ParseGui(const std::vector<std::string>& arguments) {
             SetOnce(options.modulesFolder, PathValue(option), option.name);
         } else if (option.name == "--memory") {
             SetOnce(options.memory, ParseMemory(option.value), option.name);
+        } else {
+            Fail("unknown option '" + option.name + "'");
+        }
+    }
+    return options;
+}
+
+AboutOptions ParseAbout(const std::vector<std::string>& arguments) {
+    AboutOptions options;
+    size_t index = 1;
+    while (index < arguments.size()) {
+        if (!IsOption(arguments[index])) {
+            Fail("unexpected argument '" + arguments[index] + "'");
+        }
+        const OptionArgument option = TakeOption(arguments, index);
+        if (option.name == "--modules") {
+            SetOnce(options.modulesFolder, PathValue(option), option.name);
+        } else if (option.name == "--module") {
+            SetOnce(options.module, PathValue(option), option.name);
         } else {
             Fail("unknown option '" + option.name + "'");
         }
@@ -333,6 +375,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.modules = ParseModules(arguments);
         return line;
     }
+    if (arguments[0] == "about") {
+        line.kind = CommandKind::about;
+        line.about = ParseAbout(arguments);
+        return line;
+    }
     if (arguments[0] == "path-options") {
         if (arguments.size() > 1) {
             Fail("unexpected argument '" + arguments[1] + "'");
@@ -351,7 +398,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string OptionKindsText() {
     std::string text;
     for (const auto& [name, known] : SmoothOptionTable()) {
-        text += name + (known.kind == OptionValueKind::path ? " path\n" : " value\n");
+        switch (known.kind) {
+        case OptionValueKind::path:
+            text += name + " path\n";
+            break;
+        case OptionValueKind::value:
+            text += name + " value\n";
+            break;
+        case OptionValueKind::flag:
+            text += name + " flag\n";
+            break;
+        }
     }
     return text;
 }
@@ -361,11 +418,15 @@ std::string UsageText() {
            "                      [--mode normal|edge-only|overlay-edge]\n"
            "                      [--rect TOP,LEFT,BOTTOM,RIGHT] [--mask MASK]\n"
            "                      [--memory BYTES] [--record ACTION.json] [--action ACTION.json]\n"
-           "                      [--modules FOLDER] [--module FILE] [--display-dump DIR]\n"
+           "                      [--modules FOLDER] [--module FILE] [--dialog]\n"
+           "                      [--display-dump DIR]\n"
            "       krfhost modules [--modules FOLDER]\n"
+           "       krfhost about [--modules FOLDER] [--module FILE]\n"
            "       krfhost path-options\n"
            "       krfhost gui [IMAGE] [--modules FOLDER] [--memory BYTES]\n"
            "\n"
            "Radius and Threshold take 0.1 to 100.0; options left out keep the module's values.\n"
+           "--dialog shows the module's dialog, opening with the values given; about shows its\n"
+           "about box.\n"
            "Images: PNG, BMP, TGA, JPEG, PPM and PGM in; PNG, BMP, TGA and JPEG out.\n";
 }

@@ -33,6 +33,7 @@ struct SmoothOptions {
     std::optional<std::string> module;
     // A folder that receives every pixel map the preview displays (a dialog run's).
     std::optional<std::string> displayDump;
+    bool dialog = false; // show the module's dialog, opening with the values given
 };
 
 struct ModulesOptions {
@@ -46,12 +47,19 @@ struct GuiOptions {
     std::optional<int32_t> memory;
 };
 
-enum class CommandKind { help, smooth, modules, pathOptions, gui };
+// The about command: which module's about box.
+struct AboutOptions {
+    std::optional<std::string> modulesFolder;
+    std::optional<std::string> module;
+};
+
+enum class CommandKind { help, smooth, modules, about, pathOptions, gui };
 
 struct CommandLine {
     CommandKind kind = CommandKind::help;
     SmoothOptions smooth;
     ModulesOptions modules;
+    AboutOptions about;
     GuiOptions gui;
 };
 
@@ -66,12 +74,12 @@ int16_t ParseMode(const std::string& text);
 AreaRect ParseRect(const std::string& text);
 int32_t ParseMemory(const std::string& text);
 
-// What an option's value is: the name of a file or folder, or a plain value.
-enum class OptionValueKind { path, value };
+// What an option's value is: the name of a file or folder, a plain value, or none (a switch).
+enum class OptionValueKind { path, value, flag };
 
 // The path-options command's table, for scripts that hand the program file names from another
-// system: one line per option, "--name path" or "--name value", sorted by name. Every word that
-// is not an option or an option's value is a file name.
+// system: one line per option, "--name path", "--name value" or "--name flag" (no value), sorted
+// by name. Every word that is not an option or an option's value is a file name.
 std::string OptionKindsText();
 
 // The usage text printed by the help command and after a usage error.

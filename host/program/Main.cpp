@@ -1,5 +1,5 @@
-// krfhost: the reference host program. Loads filter modules, lists them, drives one over an
-// image file as a replayed action, or runs as a desktop program with a window.
+// krfhost: the reference host program. Loads filter modules, lists them, shows their about box,
+// drives one over an image file, replayed or through its dialog, or runs as a desktop program.
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -8,6 +8,7 @@
 #include <io.h>
 
 #include "host/desktop/DesktopProgram.h"
+#include "host/program/AboutCommand.h"
 #include "host/program/CommandLine.h"
 #include "host/program/CrashReport.h"
 #include "host/program/Interrupts.h"
@@ -29,6 +30,9 @@ ExitStatus RunCommand(const std::vector<std::string>& arguments) {
         break;
     case CommandKind::modules:
         RunModulesCommand(line.modules, std::cout, std::cerr);
+        break;
+    case CommandKind::about:
+        RunAboutCommand(line.about);
         break;
     case CommandKind::pathOptions:
         std::cout << OptionKindsText();

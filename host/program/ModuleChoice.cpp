@@ -34,3 +34,11 @@ ModuleDescription ChooseSmoothingModule(const std::optional<std::string>& module
     }
     throw JobError("no smoothing filter module in " + Utf8FromPath(folder) + refusals);
 }
+
+veltane::host::FilterModule LoadChosenModule(const ModuleDescription& module) {
+    try {
+        return veltane::host::FilterModule::Load(module.file, module.entryName);
+    } catch (const veltane::host::ModuleLoadError& error) {
+        throw JobError(std::string("cannot load the module: ") + error.what());
+    }
+}

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "host/core/FilterModule.h"
 #include "host/program/ModuleDescription.h"
 
 // The folder modules are looked for in: the one given, else the program's own folder.
@@ -13,3 +14,6 @@ std::filesystem::path ModulesFolder(const std::optional<std::string>& given);
 // smoothing module's. Throws JobError when it is refused or none is found.
 ModuleDescription ChooseSmoothingModule(const std::optional<std::string>& moduleFile,
                                         const std::optional<std::string>& modulesFolder);
+
+// Loads the chosen module; throws JobError when the system refuses it.
+veltane::host::FilterModule LoadChosenModule(const ModuleDescription& module);

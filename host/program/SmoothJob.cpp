@@ -8,6 +8,7 @@
 #include "host/program/FileAccess.h"
 #include "host/program/FilterArea.h"
 #include "host/program/FourCharCodeText.h"
+#include "host/program/HostWindow.h"
 #include "host/program/ImageCodec.h"
 #include "host/program/ImageFiles.h"
 #include "host/program/ImageMapping.h"
@@ -27,8 +28,9 @@ using veltane::host::Image8;
 
 namespace {
 
-// Play-info of a replay that shows no dialog.
+// Play-info of a replay that shows no dialog, and of a run that shows it.
 constexpr int16_t replayWithoutDialog = 0;
+constexpr int16_t runWithDialog = 1;
 
 // The progress callback of the record, so the bar moves while the module works; the session
 // still logs every report.
@@ -123,24 +125,20 @@ veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options
     return setup;
 }
 
-veltane::host::FilterModule LoadModule(const ModuleDescription& module) {
-    try {
-        return veltane::host::FilterModule::Load(module.file, module.entryName);
-    } catch (const veltane::host::ModuleLoadError& error) {
-        throw JobError(std::string("cannot load the module: ") + error.what());
-    }
-}
-
-// Prepare, Start, Continue and Finish with the progress bar drawn; throws JobError naming the
-// step that failed and its result.
-void ReplayWithProgress(HostSession& session, std::ostream& messages) {
+// Prepare, Start, Continue and Finish (after Parameters, for a run with the dialog) with the
+// progress bar drawn; throws JobError naming the step that failed and its result, or saying that
+// the user cancelled the dialog.
+void RunWithProgress(HostSession& session, bool withDialog, std::ostream& messages) {
     ProgressBar bar(messages);
     int16_t result = 0;
     {
         const ProgressScope scope(bar);
-        result = session.RunReplay();
+        result = withDialog ? session.RunWithDialog() : session.RunReplay();
     }
     bar.End();
+    if (withDialog && result == userCancelledError) {
+        throw JobError("cancelled");
+    }
     if (result != 0) {
         const int16_t selector =
             session.ModuleCalls().empty() ? 0 : session.ModuleCalls().back().selector;
@@ -196,6 +194,9 @@ void RequireUsableNames(const SmoothOptions& options) {
     if (options.modulesFolder) {
         RequireUnalteredName(*options.modulesFolder);
     }
+    if (options.displayDump) {
+        RequireUnalteredName(*options.displayDump);
+    }
     if (!options.record) {
         return;
     }
@@ -243,7 +244,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     }
     JobInputs inputs = ReadInputs(options, module);
 
-    const veltane::host::FilterModule loaded = LoadModule(module);
+    const veltane::host::FilterModule loaded = LoadChosenModule(module);
     HostSession session(loaded);
     try {
         session.Configure(SetupFor(inputs, options));
@@ -251,7 +252,13 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         throw JobError(error.what());
     }
     session.Record().progressProc = &ReportProgress;
-    session.SetPlayInfo(replayWithoutDialog);
+    // The dialog's owner lives on this thread, the one that calls the module.
+    std::optional<HostWindow> window;
+    if (options.dialog) {
+        window.emplace("krfhost: " + options.input);
+        session.WindowInfo().mainWindow = window->Handle();
+    }
+    session.SetPlayInfo(options.dialog ? runWithDialog : replayWithoutDialog);
     session.SetInputDescriptor(
         DescriptorForRun(options, inputs.action ? &inputs.action->descriptor : nullptr));
     const HostDescriptor handedIn = session.DescriptorParams().descriptor;
@@ -260,7 +267,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         dump.emplace(PathFromUtf8(*options.displayDump), *options.displayDump);
         DumpDisplays(session, *dump);
     }
-    ReplayWithProgress(session, messages);
+    RunWithProgress(session, options.dialog, messages);
     if (dump) {
         dump->Finish();
     }

@@ -1,4 +1,5 @@
-// The smooth command: one fresh host session over one image, replayed without the dialog.
+// The smooth command: one fresh host session over one image, replayed without the dialog or run
+// through it.
 #pragma once
 
 #include <ostream>

@@ -137,8 +137,15 @@ std::string EncodePlacements(const Arrangement& arrangement) {
         std::to_string(arrangement.clientWidth) + "," + std::to_string(arrangement.clientHeight);
     for (const PlacedItem& item : arrangement.items) {
         const PixelRect rect = WindowRect(item);
-        text += ";" + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
-                std::to_string(rect.width) + "," + std::to_string(rect.height);
+        // Appended piece by piece: GCC 12 at -O3 warns falsely about `";" + std::string`.
+        text += ';';
+        text += std::to_string(rect.x);
+        text += ',';
+        text += std::to_string(rect.y);
+        text += ',';
+        text += std::to_string(rect.width);
+        text += ',';
+        text += std::to_string(rect.height);
     }
     return text;
 }

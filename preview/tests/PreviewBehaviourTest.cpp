@@ -76,6 +76,31 @@ TEST_F(PreviewBehaviour, ASmallImageIsCentredFramedAndCannotBeReduced) {
     });
 }
 
+TEST_F(PreviewBehaviour, AViewThatShrinksErasesTheOldFrame) {
+    // 150 x 100: centred at 100%, filling the area at 200%.
+    ConfigureNoisy(150, 100);
+    InModuleCall([&] {
+        const PreviewState& state = previewState;
+        ZoomIn(dialog);
+        Paint();
+        const PreviewFrame full = state.imageFrame;
+        HDC dc = GetDC(dialog);
+        EXPECT_EQ(GetPixel(dc, full.left, full.top + 5), RGB(0, 0, 0));
+        ZoomOut(dialog);
+        Paint();
+        const PreviewFrame small = state.imageFrame;
+        EXPECT_EQ(small.right - small.left, 152);
+        EXPECT_EQ(GetPixel(dc, full.left, full.top + 5), GetSysColor(COLOR_BTNFACE))
+            << "the frame around the whole area is gone";
+        EXPECT_EQ(GetPixel(dc, small.left, small.top + 5), RGB(0, 0, 0));
+        ReleaseDC(dialog, dc);
+        HDC inside = GetDC(control);
+        EXPECT_EQ(GetPixel(inside, 5, 5), GetSysColor(COLOR_BTNFACE))
+            << "the enlarged view is cleared from around the smaller one";
+        ReleaseDC(control, inside);
+    });
+}
+
 TEST_F(PreviewBehaviour, AParameterChangeReachesTheNextDisplay) {
     ConfigureNoisy(300, 200);
     InModuleCall([&] {

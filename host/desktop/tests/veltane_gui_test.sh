@@ -9,7 +9,7 @@ if [[ "$status" -ne 1 ]]; then
     echo "expected exit status 1 without a display, got $status: $output"
     exit 1
 fi
-if [[ "$output" != *"gui needs a graphical display"*'$DISPLAY is not set'* ]]; then
+if [[ "$output" != *"gui shows a window and needs an X display"*"DISPLAY is not set"* ]]; then
     echo "unexpected message: $output"
     exit 1
 fi

@@ -13,30 +13,16 @@ std::vector<std::string> Words(std::initializer_list<const char*> words) {
 }
 
 TEST(KrfhostCommandLine, SmoothTakesEveryOptionInBothSpellings) {
-    const CommandLine line = ParseCommandLine(Words({"smooth",
-                                                     "in.png",
-                                                     "out.bmp",
-                                                     "--radius",
-                                                     "4.5",
-                                                     "--threshold=0.1",
-                                                     "--quality",
-                                                     "high",
-                                                     "--mode=overlay-edge",
-                                                     "--rect",
-                                                     "1,2,30,40",
-                                                     "--mask",
-                                                     "m.png",
-                                                     "--memory",
-                                                     "64M",
-                                                     "--record",
-                                                     "r.json",
-                                                     "--action=a.json",
-                                                     "--modules",
-                                                     "mods",
-                                                     "--module",
-                                                     "x.krf",
-                                                     "--display-dump",
-                                                     "shown"}));
+    const CommandLine line =
+        ParseCommandLine(Words({"smooth",    "in.png",    "out.bmp",
+                                "--radius",  "4.5",       "--threshold=0.1",
+                                "--quality", "high",      "--mode=overlay-edge",
+                                "--rect",    "1,2,30,40", "--mask",
+                                "m.png",     "--memory",  "64M",
+                                "--record",  "r.json",    "--action=a.json",
+                                "--modules", "mods",      "--module",
+                                "x.krf",     "--dialog",  "--display-dump",
+                                "shown"}));
     ASSERT_EQ(line.kind, CommandKind::smooth);
     const SmoothOptions& options = line.smooth;
     EXPECT_EQ(options.input, "in.png");
@@ -53,6 +39,14 @@ TEST(KrfhostCommandLine, SmoothTakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.modulesFolder, "mods");
     EXPECT_EQ(options.module, "x.krf");
     EXPECT_EQ(options.displayDump, "shown");
+    EXPECT_TRUE(options.dialog);
+}
+
+TEST(KrfhostCommandLine, TheDialogSwitchTakesNoValue) {
+    const CommandLine line = ParseCommandLine(Words({"smooth", "--dialog", "a.png", "b.png"}));
+    EXPECT_TRUE(line.smooth.dialog);
+    EXPECT_EQ(line.smooth.input, "a.png") << "the switch leaves the next word alone";
+    EXPECT_EQ(line.smooth.output, "b.png");
 }
 
 TEST(KrfhostCommandLine, OptionsLeftOutStayUnset) {
@@ -63,7 +57,7 @@ TEST(KrfhostCommandLine, OptionsLeftOutStayUnset) {
     EXPECT_EQ(line.smooth.radius, 3.0);
     EXPECT_FALSE(line.smooth.threshold || line.smooth.quality || line.smooth.mode ||
                  line.smooth.rect || line.smooth.mask || line.smooth.memory || line.smooth.record ||
-                 line.smooth.action || line.smooth.displayDump);
+                 line.smooth.action || line.smooth.dialog || line.smooth.displayDump);
 }
 
 TEST(KrfhostCommandLine, NamesAndCodesOfQualityAndMode) {
@@ -100,6 +94,11 @@ TEST(KrfhostCommandLine, ModulesTakesAFolder) {
     const CommandLine line = ParseCommandLine(Words({"modules", "--modules", "dir"}));
     EXPECT_EQ(line.kind, CommandKind::modules);
     EXPECT_EQ(line.modules.modulesFolder, "dir");
+    const CommandLine about =
+        ParseCommandLine(Words({"about", "--module=x.krf", "--modules", "dir"}));
+    EXPECT_EQ(about.kind, CommandKind::about);
+    EXPECT_EQ(about.about.module, "x.krf");
+    EXPECT_EQ(about.about.modulesFolder, "dir");
     EXPECT_EQ(ParseCommandLine({}).kind, CommandKind::help);
     EXPECT_EQ(ParseCommandLine(Words({"--help"})).kind, CommandKind::help);
 }
@@ -181,6 +180,11 @@ TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
         {Words({"modules", "extra"}), "unexpected argument 'extra'"},
         {Words({"modules", "--radius", "3"}), "unknown option '--radius'"},
         {Words({"path-options", "--mask"}), "unexpected argument '--mask'"},
+        {Words({"smooth", "a.png", "b.png", "--dialog=yes"}), "--dialog takes no value"},
+        {Words({"smooth", "a.png", "b.png", "--dialog", "--dialog"}), "given twice"},
+        {Words({"about", "extra"}), "unexpected argument 'extra'"},
+        {Words({"about", "--radius", "3"}), "unknown option '--radius'"},
+        {Words({"about", "--module"}), "--module needs a value"},
     };
     for (const BadLine& bad : cases) {
         std::string joined;
@@ -204,6 +208,7 @@ TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
 TEST(KrfhostCommandLine, PathOptionsSayWhichOptionsNameFiles) {
     EXPECT_EQ(ParseCommandLine(Words({"path-options"})).kind, CommandKind::pathOptions);
     EXPECT_EQ(OptionKindsText(), "--action path\n"
+                                 "--dialog flag\n"
                                  "--display-dump path\n"
                                  "--mask path\n"
                                  "--memory value\n"

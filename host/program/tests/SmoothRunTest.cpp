@@ -1,6 +1,10 @@
 // krfhost.exe smoothing tiny images for real, compared with the engine run directly.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "host/program/tests/EngineDirect.h"
 #include "host/program/tests/Fixtures.h"
 #include "host/program/tests/HostRunner.h"
@@ -223,6 +227,20 @@ TEST(KrfhostSmoothRun, EveryInputFormatIsReadAndEveryOutputFormatWritten) {
     const HostOutcome grey = Smooth(folder.File("in.pgm"), folder.File("out.png"), {});
     ASSERT_EQ(grey.exitCode, 0) << grey.err;
     EXPECT_EQ(ReadImage(folder.File("out.png")).planes, 1);
+}
+
+// A batch run shows no dialog, so the dump it is asked for lists no display; the folder is made.
+TEST(KrfhostSmoothRun, ADisplayDumpOfABatchRunHoldsTheListAlone) {
+    ScratchFolder folder;
+    WriteImage(TestPicture(width, height, 3), folder.File("in.png"));
+    const HostOutcome outcome = Smooth(folder.File("in.png"), folder.File("out.png"),
+                                       {"--display-dump", folder.File("shown")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    std::ifstream list(folder.File("shown") + "/display.tsv", std::ios::binary);
+    std::stringstream text;
+    text << list.rdbuf();
+    EXPECT_EQ(text.str(), "call\tx\ty\twidth\theight\tplanes\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("shown") + "/display-0001.png"));
 }
 
 } // namespace

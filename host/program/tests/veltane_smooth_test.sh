@@ -1,5 +1,5 @@
 #!/bin/bash
-# The front door's smooth and modules commands from another folder, with relative file names
+# The front door's smooth, modules and about commands from another folder, with relative file names
 # that hold spaces and non-ASCII letters: the script converts them for Wine.
 set -uo pipefail
 
@@ -64,6 +64,16 @@ status=$?
 [[ $status -eq 0 ]] || fail "modules exited $status: $(cat err.txt)"
 grep -qx "VELDRAN.KRF" out.txt || fail "modules does not list VELDRAN.KRF: $(cat out.txt)"
 ! grep -q $'\r' out.txt || fail "modules prints carriage returns"
+
+# The commands that show a window need a display of the user's, and say how to get one.
+for command in "smooth in.png out.png --dialog" "about"; do
+    # shellcheck disable=SC2086
+    env -u DISPLAY "$ROOT/veltane" $command 2>err.txt
+    status=$?
+    [[ $status -eq 1 ]] || fail "$command without a display exited $status"
+    grep -q "xvfb-run" err.txt || fail "$command without a display does not say what to do: $(cat err.txt)"
+done
+[[ ! -e out.png ]] || fail "a run without a display wrote its output"
 
 if [[ $failures -eq 0 ]]; then
     echo "1 passed, 0 failed"
