@@ -10,6 +10,19 @@
 
 namespace {
 
+// "the module crashed: exception C0000005 in ENTRYPOINT during Continue" while a module call is
+// under way.
+void FormatCrashReport(char* buffer, unsigned long size, unsigned long code) {
+    const veltane::host::ActiveModuleCall* const call = veltane::host::CurrentModuleCall();
+    if (call != nullptr) {
+        snprintf(buffer, size, "krfhost: the module crashed: exception %08lX in %s during %s\n",
+                 code, call->entryName != nullptr ? call->entryName : "its entry point",
+                 veltane::host::StepNameOfSelector(call->selector));
+    } else {
+        snprintf(buffer, size, "krfhost: crashed: exception %08lX\n", code);
+    }
+}
+
 // Runs on the faulting thread, perhaps with little stack left and the heap damaged: it formats
 // into a fixed buffer and writes with the system call alone.
 LONG WINAPI ReportUnhandledException(EXCEPTION_POINTERS* exception) {
@@ -25,17 +38,6 @@ LONG WINAPI ReportUnhandledException(EXCEPTION_POINTERS* exception) {
 }
 
 } // namespace
-
-void FormatCrashReport(char* buffer, unsigned long size, unsigned long code) {
-    const veltane::host::ActiveModuleCall* const call = veltane::host::CurrentModuleCall();
-    if (call != nullptr) {
-        snprintf(buffer, size, "krfhost: the module crashed: exception %08lX in %s during %s\n",
-                 code, call->entryName != nullptr ? call->entryName : "its entry point",
-                 veltane::host::StepNameOfSelector(call->selector));
-    } else {
-        snprintf(buffer, size, "krfhost: crashed: exception %08lX\n", code);
-    }
-}
 
 void InstallCrashReport() {
     // No system error boxes either: a module that cannot be opened is an error to report.

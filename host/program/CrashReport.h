@@ -5,7 +5,3 @@
 
 // Installs the report for every thread of the process.
 void InstallCrashReport();
-
-// The report's line for an exception code, such as "the module crashed: exception C0000005 in
-// ENTRYPOINT during Continue" while a module call is under way.
-void FormatCrashReport(char* buffer, unsigned long size, unsigned long code);
