@@ -16,12 +16,21 @@ void DesktopDocument::Open(veltane::host::Image8 image, std::filesystem::path fi
 
 void DesktopDocument::Replace(veltane::host::Image8 image) {
     undo_.push_back(Version{std::move(image_), revision_});
-    if (undo_.size() > undoDepth) {
-        undo_.pop_front();
-    }
     redo_.clear();
     image_ = std::move(image);
     revision_ = ++lastRevision_;
+    ForgetOldestBeyondLimits();
+}
+
+void DesktopDocument::ForgetOldestBeyondLimits() {
+    size_t bytes = 0;
+    for (const Version& version : undo_) {
+        bytes += version.image.pixels.size();
+    }
+    while (undo_.size() > 1 && (undo_.size() > undoDepth || bytes > historyBytes_)) {
+        bytes -= undo_.front().image.pixels.size();
+        undo_.pop_front();
+    }
 }
 
 void DesktopDocument::Undo() {

@@ -12,11 +12,16 @@
 #include "host/program/CommandLine.h"
 #include "host/program/ImageMapping.h"
 
-// The most filter runs that Undo reaches back; older ones are forgotten.
+// The most filter runs that Undo reaches back, and the most bytes the images kept for Undo and
+// Redo may take together (the host is a 32-bit process); older runs are forgotten first, but
+// the last one can always be undone.
 constexpr size_t undoDepth = 20;
+constexpr size_t undoBytes = size_t(512) << 20;
 
 class DesktopDocument {
 public:
+    explicit DesktopDocument(size_t historyBytes = undoBytes) : historyBytes_(historyBytes) {}
+
     bool HasImage() const { return image_.width > 0; }
     const veltane::host::Image8& Image() const { return image_; }
     // Its mode, colour planes and transparency, as the host describes it to a module.
@@ -54,6 +59,8 @@ private:
         uint64_t revision = 0;
     };
 
+    void ForgetOldestBeyondLimits();
+
     veltane::host::Image8 image_;
     ImageDescription description_;
     std::filesystem::path file_;
@@ -63,6 +70,7 @@ private:
     std::deque<Version> undo_;
     std::deque<Version> redo_;
     std::optional<AreaRect> selection_;
+    size_t historyBytes_;
 };
 
 // The window title: "*name - krfhost" while there are unsaved changes, "krfhost" without image.

@@ -1,6 +1,8 @@
 // The main window's files: opening, saving, and the question before unsaved changes go.
 #include <windows.h>
 
+#include <new>
+
 #include "host/desktop/FileDialogs.h"
 #include "host/desktop/MainWindowState.h"
 #include "host/program/FileAccess.h"
@@ -37,6 +39,9 @@ bool WriteImage(MainWindowState& state, const std::filesystem::path& file) {
         output.Commit();
     } catch (const JobError& error) {
         ShowMessage(state, error.what(), MB_ICONERROR);
+        return false;
+    } catch (const std::bad_alloc&) {
+        ShowMessage(state, "There is not enough memory to write " + name + ".", MB_ICONERROR);
         return false;
     }
     state.document.MarkSaved(file);
@@ -82,13 +87,18 @@ bool ConfirmDiscard(MainWindowState& state) {
 }
 
 void OpenFile(MainWindowState& state, const std::filesystem::path& file) {
+    std::string failure;
     try {
         state.document.Open(ReadImageFile(Utf8FromPath(file)), file);
     } catch (const JobError& error) {
-        ShowMessage(state,
-                    std::string(error.what()) +
-                        (state.document.HasImage() ? "\n\nThe current image stays open." : ""),
-                    MB_ICONERROR);
+        failure = error.what();
+    } catch (const std::bad_alloc&) {
+        failure = "There is not enough memory to open " + Utf8FromPath(file) + ".";
+    }
+    if (!failure.empty()) {
+        ShowMessage(
+            state, failure + (state.document.HasImage() ? "\n\nThe current image stays open." : ""),
+            MB_ICONERROR);
         return;
     }
     state.fitToWindow = true;

@@ -2,6 +2,8 @@
 // selection, with the window handled only inside the host's callbacks; and the about boxes.
 #include <windows.h>
 
+#include <new>
+
 #include "host/desktop/FilterRun.h"
 #include "host/desktop/MainWindowState.h"
 #include "host/desktop/ProgressWindow.h"
@@ -97,6 +99,8 @@ void RunModule(MainWindowState& state, size_t module,
         outcome = RunFilter(*session, request, feedback);
     } catch (const JobError& error) {
         refusal = error.what();
+    } catch (const std::bad_alloc&) {
+        refusal = "There is not enough memory for the host's copies of the image.";
     }
     EnableWindow(state.window, TRUE);
     if (state.progress != nullptr) {

@@ -71,6 +71,25 @@ TEST(DesktopDocument, UndoReachesBackAFixedNumberOfRuns) {
     EXPECT_EQ(document.Image().pixels[0], 5);
 }
 
+// 4 x 3 grey images are 12 bytes: a budget of 40 keeps three, and a budget smaller than one
+// image still keeps the last run undoable.
+TEST(DesktopDocument, UndoKeepsWithinItsByteBudget) {
+    for (const auto& [budget, kept] : {std::pair<size_t, size_t>{40, 3}, {5, 1}}) {
+        DesktopDocument document(budget);
+        document.Open(Grey(0), "a.png");
+        for (uint8_t run = 1; run <= 6; ++run) {
+            document.Replace(Grey(run));
+        }
+        size_t undone = 0;
+        while (document.CanUndo()) {
+            document.Undo();
+            ++undone;
+        }
+        EXPECT_EQ(undone, kept) << "budget " << budget;
+        EXPECT_EQ(document.Image().pixels[0], 6 - kept);
+    }
+}
+
 TEST(DesktopDocument, SelectionsAreClippedAndEmptyOnesDeselect) {
     DesktopDocument document;
     document.Open(Grey(0, 10, 8), "a.png");
