@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "contract/DisplayPixelMap.h"
@@ -18,6 +17,7 @@
 #include "engine/EngineSeam.h"
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
+#include "preview/tests/NoisyImage.h"
 
 namespace {
 
@@ -32,18 +32,7 @@ constexpr int runs = 3;
 constexpr int enginesPerRun = 5;
 
 Image8 NoisyImage() {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> noise(-40, 40);
-    Image8 image(imageWidth, imageHeight, 3);
-    for (int32_t y = 0; y < imageHeight; ++y) {
-        for (int32_t x = 0; x < imageWidth; ++x) {
-            for (int32_t p = 0; p < 3; ++p) {
-                image.At(x, y, p) =
-                    uint8_t(std::clamp((x * (p + 1) + y * 2) % 200 + 20 + noise(random), 0, 255));
-            }
-        }
-    }
-    return image;
+    return preview_testing_images::NoisyImage(imageWidth, imageHeight, 3, 7);
 }
 
 double Median(std::vector<double> values) {

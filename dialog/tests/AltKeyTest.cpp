@@ -55,6 +55,7 @@ protected:
 };
 
 TEST_F(AltKey, TurnsCancelIntoResetWhichRestoresTheOpeningValues) {
+    int32_t displays = 0;
     script.Then([](const Idle& idle) {
         SendMessageA(idle.dialog, sliderMessage, radiusSliderItem,
                      MAKELPARAM(457, SliderChangeEnded));
@@ -79,7 +80,8 @@ TEST_F(AltKey, TurnsCancelIntoResetWhichRestoresTheOpeningValues) {
     script.Then([&](const Idle& idle) {
         EXPECT_EQ(ItemText(idle.dialog, cancelItem), "Reset");
         EXPECT_TRUE(resetMode);
-        previewState.needsUpdate = false;
+        UpdateWindow(GetDlgItem(idle.dialog, previewControlItem)); // pending updates done
+        displays = dialogtest::DialogHostDisplayCalls();
         Click(GetDlgItem(idle.dialog, cancelItem));
     });
     script.Then([&](const Idle& idle) {
@@ -92,7 +94,9 @@ TEST_F(AltKey, TurnsCancelIntoResetWhichRestoresTheOpeningValues) {
         EXPECT_EQ(dialogState.thresholdPosition, 250);
         EXPECT_EQ(globals.radius, 3.0f);
         EXPECT_EQ(globals.quality, smoothQualityLow);
-        EXPECT_TRUE(previewState.needsUpdate) << "the preview recomputes the opening values";
+        UpdateWindow(GetDlgItem(idle.dialog, previewControlItem));
+        EXPECT_GT(dialogtest::DialogHostDisplayCalls(), displays)
+            << "the preview recomputes the opening values";
         EXPECT_EQ(ItemText(idle.dialog, cancelItem), "Reset") << "until Alt is released";
     });
     ReleaseAlt();

@@ -66,13 +66,9 @@ TEST_F(PreviewBehaviour, ASmallImageIsCentredFramedAndCannotBeReduced) {
         EXPECT_EQ(state.imageFrame.top, origin.y + 30);
         EXPECT_EQ(state.imageFrame.right - state.imageFrame.left, 122);
         EXPECT_EQ(state.imageFrame.bottom - state.imageFrame.top, 92);
-        HDC dc = GetDC(dialog);
-        EXPECT_EQ(GetPixel(dc, state.imageFrame.left, state.imageFrame.top + 5), RGB(0, 0, 0));
-        ReleaseDC(dialog, dc);
-        HDC inside = GetDC(control);
-        EXPECT_EQ(GetPixel(inside, 10, 10), GetSysColor(COLOR_BTNFACE))
+        EXPECT_EQ(PixelAt(dialog, state.imageFrame.left, state.imageFrame.top + 5), RGB(0, 0, 0));
+        EXPECT_EQ(PixelAt(control, 10, 10), GetSysColor(COLOR_BTNFACE))
             << "the area around a small image shows the button face";
-        ReleaseDC(control, inside);
     });
 }
 
@@ -84,20 +80,16 @@ TEST_F(PreviewBehaviour, AViewThatShrinksErasesTheOldFrame) {
         ZoomIn(dialog);
         Paint();
         const PreviewFrame full = state.imageFrame;
-        HDC dc = GetDC(dialog);
-        EXPECT_EQ(GetPixel(dc, full.left, full.top + 5), RGB(0, 0, 0));
+        EXPECT_EQ(PixelAt(dialog, full.left, full.top + 5), RGB(0, 0, 0));
         ZoomOut(dialog);
         Paint();
         const PreviewFrame small = state.imageFrame;
         EXPECT_EQ(small.right - small.left, 152);
-        EXPECT_EQ(GetPixel(dc, full.left, full.top + 5), GetSysColor(COLOR_BTNFACE))
+        EXPECT_EQ(PixelAt(dialog, full.left, full.top + 5), GetSysColor(COLOR_BTNFACE))
             << "the frame around the whole area is gone";
-        EXPECT_EQ(GetPixel(dc, small.left, small.top + 5), RGB(0, 0, 0));
-        ReleaseDC(dialog, dc);
-        HDC inside = GetDC(control);
-        EXPECT_EQ(GetPixel(inside, 5, 5), GetSysColor(COLOR_BTNFACE))
+        EXPECT_EQ(PixelAt(dialog, small.left, small.top + 5), RGB(0, 0, 0));
+        EXPECT_EQ(PixelAt(control, 5, 5), GetSysColor(COLOR_BTNFACE))
             << "the enlarged view is cleared from around the smaller one";
-        ReleaseDC(control, inside);
     });
 }
 
@@ -155,26 +147,20 @@ TEST_F(PreviewBehaviour, TheBusyLineBlinksWhileFilteringAndIsOffAfterThePaint) {
     // Every tick count is 100 later than the one before: each plane blinks the line.
     PluginTestSetTicks(1, 100);
     std::vector<std::pair<bool, COLORREF>> seen;
-    onDisplay = [&] {
+    // The middle of the line, two pixels above the zoom text's bottom.
+    const auto linePixel = [&] {
         RECT client;
         GetClientRect(zoomText, &client);
-        HDC dc = GetDC(zoomText);
-        seen.emplace_back(previewState.busyLineShown,
-                          GetPixel(dc, (client.left + client.right) / 2, client.bottom - 2));
-        ReleaseDC(zoomText, dc);
+        return PixelAt(zoomText, (client.left + client.right) / 2, client.bottom - 2);
     };
+    onDisplay = [&] { seen.emplace_back(previewState.busyLineShown, linePixel()); };
     InModuleCall([&] {
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_FALSE(seen[0].first) << "nothing blinked before the source was shown";
         EXPECT_TRUE(seen[1].first) << "three planes: on, off, on";
         EXPECT_EQ(seen[1].second, RGB(0, 0, 0));
-        RECT client;
-        GetClientRect(zoomText, &client);
-        HDC dc = GetDC(zoomText);
         EXPECT_FALSE(previewState.busyLineShown);
-        EXPECT_EQ(GetPixel(dc, (client.left + client.right) / 2, client.bottom - 2),
-                  GetSysColor(COLOR_BTNFACE));
-        ReleaseDC(zoomText, dc);
+        EXPECT_EQ(linePixel(), GetSysColor(COLOR_BTNFACE));
     });
 }
 

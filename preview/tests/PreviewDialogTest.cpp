@@ -1,6 +1,7 @@
 // The preview inside the real parameter dialog, with the module's own entry in-process and the
 // host core serving it: the dialog opens on the smoothed view, and a value typed into a field
-// reaches the next display. The dialog takes the foreground, so this holds the input lock.
+// reaches the next display; the run after it filters the whole image at full resolution. The
+// dialog takes the foreground, so this holds the input lock.
 #include <gtest/gtest.h>
 
 #include "contract/EntryPoint.h"
@@ -68,11 +69,24 @@ TEST(PreviewInTheDialog, OpensOnTheSmoothedViewAndFollowsATypedRadius) {
             EXPECT_FALSE(previewState.needsUpdate);
             EXPECT_TRUE(ShowsTheEngine(displays.back(), source, 8.5f, 25.0f))
                 << "the next display is the engine's result for the typed value";
+            dialogtest::Click(GetDlgItem(idle.dialog, zoomOutItem));
+        })
+        .Then([&](const dialogtest::Idle& idle) {
+            UpdateWindow(GetDlgItem(idle.dialog, previewControlItem));
+            EXPECT_EQ(previewState.reduction, 2);
+            const auto requests = session.AdvanceStateRequests();
+            ASSERT_GE(requests.size(), 2u);
+            EXPECT_EQ(requests[requests.size() - 2].sourceSampleStep, 2 * 65536)
+                << "the view fetched at half size";
             dialogtest::Click(GetDlgItem(idle.dialog, okItem));
         });
 
     EXPECT_EQ(session.RunWithDialog(), 0);
     EXPECT_TRUE(script.Finished());
+    // The run after a reduced preview filters at full resolution, with the confirmed value.
+    const Image8 whole =
+        EngineOnArea(source, PreviewRect{0, 0, areaHeight, areaWidth}, 8.5f, 25.0f, 5, 0);
+    EXPECT_EQ(session.Output(), whole);
     EXPECT_EQ(previewState.imageBuffer, nullptr) << "the buffers go with the dialog";
     int32_t pointers = 0;
     int32_t handles = 0;

@@ -1,8 +1,5 @@
 #include "preview/tests/PreviewFixture.h"
 
-#include <algorithm>
-#include <random>
-
 #include "contract/HostRecord.h"
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
@@ -71,19 +68,11 @@ FilterGlobals globals{};
 
 } // namespace
 
-Image8 NoisyImage(int32_t width, int32_t height, int32_t planes, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> noise(-40, 40);
-    Image8 image(width, height, planes);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            for (int32_t p = 0; p < planes; ++p) {
-                const int base = (x * (p + 1) + y * 2) % 200 + 20;
-                image.At(x, y, p) = uint8_t(std::clamp(base + noise(random), 0, 255));
-            }
-        }
-    }
-    return image;
+COLORREF PixelAt(HWND window, int32_t x, int32_t y) {
+    HDC dc = GetDC(window);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
 }
 
 Image8 EngineOnArea(const Image8& image, const PreviewRect& area, float radius, float threshold,

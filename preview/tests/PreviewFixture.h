@@ -14,6 +14,7 @@
 #include "host/core/DisplayCapture.h"
 #include "host/core/HostSession.h"
 #include "preview/pixels/PreviewGeometry.h"
+#include "preview/tests/NoisyImage.h"
 
 namespace preview_testing {
 
@@ -26,8 +27,10 @@ using veltane::host::RunSetup;
 constexpr int16_t areaWidth = 200;
 constexpr int16_t areaHeight = 150;
 
-// Noise over ramps, so that smoothing changes most pixels and every offset shows.
-Image8 NoisyImage(int32_t width, int32_t height, int32_t planes, uint32_t seed);
+using preview_testing_images::NoisyImage;
+
+// The colour of one pixel of a window's client area as painted.
+COLORREF PixelAt(HWND window, int32_t x, int32_t y);
 
 // The engine's result for `area` of `image` taken as an area of its own, colour planes and
 // any layer planes alike, with the module's working parameters.

@@ -70,16 +70,14 @@ TEST_F(PreviewLayer, TransparencyTravelsWithTheColourAndShowsTheCheckerboard) {
         EXPECT_EQ(screen.At(0, 0, 0), veltane::host::checkerLight);
         EXPECT_EQ(screen.At(8, 0, 1), veltane::host::checkerDark);
         EXPECT_EQ(screen.At(8, 8, 2), veltane::host::checkerLight);
-        HDC dc = GetDC(control);
-        EXPECT_EQ(GetPixel(dc, shown.destColumn + 8, shown.destRow + 1),
+        EXPECT_EQ(PixelAt(control, shown.destColumn + 8, shown.destRow + 1),
                   RGB(veltane::host::checkerDark, veltane::host::checkerDark,
                       veltane::host::checkerDark));
         const int32_t opaque = shown.colour.width - 1;
         const int32_t row = shown.colour.height - 1;
-        EXPECT_EQ(GetPixel(dc, shown.destColumn + opaque, shown.destRow + row),
+        EXPECT_EQ(PixelAt(control, shown.destColumn + opaque, shown.destRow + row),
                   RGB(shown.colour.At(opaque, row, 0), shown.colour.At(opaque, row, 1),
                       shown.colour.At(opaque, row, 2)));
-        ReleaseDC(control, dc);
     });
 }
 
