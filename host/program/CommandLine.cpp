@@ -254,6 +254,29 @@ AboutOptions ParseAbout(const std::vector<std::string>& arguments) {
     return options;
 }
 
+GuiOptions ParseGui(const std::vector<std::string>& arguments) {
+    GuiOptions options;
+    size_t index = 1;
+    while (index < arguments.size()) {
+        if (!IsOption(arguments[index])) {
+            if (options.image) {
+                Fail("unexpected argument '" + arguments[index] + "'");
+            }
+            options.image = arguments[index++];
+            continue;
+        }
+        const OptionArgument option = TakeOption(arguments, index);
+        if (option.name == "--modules") {
+            SetOnce(options.modulesFolder, PathValue(option), option.name);
+        } else if (option.name == "--memory") {
+            SetOnce(options.memory, ParseMemory(option.value), option.name);
+        } else {
+            Fail("unknown option '" + option.name + "'");
+        }
+    }
+    return options;
+}
+
 } // namespace
 
 double ParseParameterValue(const std::string& option, const std::string& text) {
@@ -383,6 +406,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.kind = CommandKind::pathOptions;
         return line;
     }
+    if (arguments[0] == "gui") {
+        line.kind = CommandKind::gui;
+        line.gui = ParseGui(arguments);
+        return line;
+    }
     Fail("unknown command '" + arguments[0] + "'");
 }
 
@@ -415,6 +443,7 @@ std::string UsageText() {
            "       krfhost modules [--modules FOLDER]\n"
            "       krfhost about [--modules FOLDER] [--module FILE]\n"
            "       krfhost path-options\n"
+           "       krfhost gui [IMAGE] [--modules FOLDER] [--memory BYTES]\n"
            "\n"
            "Radius and Threshold take 0.1 to 100.0; options left out keep the module's values.\n"
            "--dialog shows the module's dialog, opening with the values given; about shows its\n"

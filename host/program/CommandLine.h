@@ -42,19 +42,27 @@ struct ModulesOptions {
     std::optional<std::string> modulesFolder;
 };
 
+// The desktop program: the image to open, where the filter modules are, the memory offered.
+struct GuiOptions {
+    std::optional<std::string> image;
+    std::optional<std::string> modulesFolder;
+    std::optional<int32_t> memory;
+};
+
 // The about command: which module's about box.
 struct AboutOptions {
     std::optional<std::string> modulesFolder;
     std::optional<std::string> module;
 };
 
-enum class CommandKind { help, smooth, modules, about, pathOptions };
+enum class CommandKind { help, smooth, modules, about, pathOptions, gui };
 
 struct CommandLine {
     CommandKind kind = CommandKind::help;
     SmoothOptions smooth;
     ModulesOptions modules;
     AboutOptions about;
+    GuiOptions gui;
 };
 
 // Parses the arguments after the program name (UTF-8). Throws UsageError with a message that

@@ -1,5 +1,5 @@
 // krfhost: the reference host program. Loads filter modules, lists them, shows their about box,
-// and drives one over an image file, replayed or through its dialog.
+// drives one over an image file, replayed or through its dialog, or runs as a desktop program.
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "host/desktop/DesktopProgram.h"
 #include "host/program/AboutCommand.h"
 #include "host/program/CommandLine.h"
 #include "host/program/CrashReport.h"
@@ -36,6 +37,8 @@ ExitStatus RunCommand(const std::vector<std::string>& arguments) {
     case CommandKind::pathOptions:
         std::cout << OptionKindsText();
         break;
+    case CommandKind::gui:
+        return RunDesktop(line.gui) == 0 ? ExitStatus::success : ExitStatus::failed;
     }
     return ExitStatus::success;
 }

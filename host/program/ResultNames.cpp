@@ -1,6 +1,9 @@
 #include "host/program/ResultNames.h"
 
+#include <cctype>
+
 #include "host/core/HostResultCodes.h"
+#include "host/core/ModuleCallWatch.h"
 
 std::string DescribeResult(int16_t code) {
     const char* words = nullptr;
@@ -40,4 +43,12 @@ std::string DescribeResult(int16_t code) {
         break;
     }
     return std::string(words) + " (" + std::to_string(code) + ")";
+}
+
+std::string StepName(int16_t selector) {
+    std::string name = veltane::host::StepNameOfSelector(selector);
+    if (!name.empty()) {
+        name[0] = char(std::tolower(static_cast<unsigned char>(name[0])));
+    }
+    return name;
 }

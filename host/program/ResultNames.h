@@ -6,3 +6,6 @@
 
 // "out of memory (-108)"; unknown codes read "error (-42)".
 std::string DescribeResult(int16_t code);
+
+// The name of the step a selector runs, as a message names it: "continue" for the Continue step.
+std::string StepName(int16_t selector);

@@ -1,7 +1,5 @@
 #include "host/program/SmoothJob.h"
 
-#include <cctype>
-
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
 #include "host/core/ModuleCallWatch.h"
@@ -21,6 +19,7 @@
 #include "host/program/ProgressBar.h"
 #include "host/program/ResultNames.h"
 #include "host/program/RunTimes.h"
+#include "host/program/RunImages.h"
 #include "host/program/SmoothingTerms.h"
 #include "host/program/TextEncoding.h"
 
@@ -55,32 +54,6 @@ public:
     ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
-std::string ModeWords(int16_t mode) {
-    switch (mode) {
-    case imageModeGrey:
-        return "grey images (image mode 1)";
-    case imageModeRgb:
-        return "RGB images (image mode 3)";
-    default:
-        return "image mode " + std::to_string(mode);
-    }
-}
-
-std::string ModeList(const AcceptedModes& modes) {
-    std::string list;
-    for (const int32_t mode : modes.List()) {
-        list += (list.empty() ? "" : ", ") + std::to_string(mode);
-    }
-    return list.empty() ? "none" : list;
-}
-
-// "continue" for the Continue step.
-std::string StepName(int16_t selector) {
-    std::string name = veltane::host::StepNameOfSelector(selector);
-    name[0] = char(std::tolower(static_cast<unsigned char>(name[0])));
-    return name;
-}
-
 Image8 ReadMask(const std::string& fileName, const Image8& image) {
     Image8 mask = ReadImageFile(fileName);
     if (mask.planes != 1) {
@@ -105,15 +78,6 @@ RecordedAction ReadAction(const std::string& fileName, const ModuleDescription& 
                        DescribeFourCharCode(action.eventClass) + ", not for " + module.name);
     }
     return action;
-}
-
-veltane::host::LayerPlanes LayerOf(const ImageDescription& image) {
-    veltane::host::LayerPlanes layer;
-    if (image.hasTransparency) {
-        layer.layerPlaneCount = image.planeCount;
-        layer.transparencyPlaneCount = 1;
-    }
-    return layer;
 }
 
 // Everything a run needs from the user's files, read and checked before the module is loaded.

@@ -111,6 +111,18 @@ TEST(KrfhostCommandLine, ModulesTakesAFolder) {
     EXPECT_EQ(ParseCommandLine(Words({"--help"})).kind, CommandKind::help);
 }
 
+TEST(KrfhostCommandLine, GuiTakesAnOptionalImageAndItsOptions) {
+    const CommandLine bare = ParseCommandLine(Words({"gui"}));
+    EXPECT_EQ(bare.kind, CommandKind::gui);
+    EXPECT_FALSE(bare.gui.image || bare.gui.modulesFolder || bare.gui.memory);
+    const CommandLine full =
+        ParseCommandLine(Words({"gui", "--memory=2M", "photo.png", "--modules", "mods"}));
+    EXPECT_EQ(full.kind, CommandKind::gui);
+    EXPECT_EQ(full.gui.image, "photo.png");
+    EXPECT_EQ(full.gui.modulesFolder, "mods");
+    EXPECT_EQ(full.gui.memory, 2 * 1024 * 1024);
+}
+
 TEST(KrfhostCommandLine, HelpAnywhereBeforeTheEndOfOptionsPrintsTheUsage) {
     const std::vector<std::string> help[] = {
         {"smooth", "in.png", "out.png", "--help"},
@@ -135,6 +147,9 @@ struct BadLine {
 TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
     const BadLine cases[] = {
         {Words({"smoothe", "a.png", "b.png"}), "unknown command 'smoothe'"},
+        {Words({"gui", "a.png", "b.png"}), "unexpected argument 'b.png'"},
+        {Words({"gui", "--radius", "3"}), "unknown option '--radius'"},
+        {Words({"gui", "--memory", "0"}), "--memory must be from 1 byte"},
         {Words({"smooth", "a.png"}), "needs an input and an output"},
         {Words({"smooth", "a.png", "b.png", "c.png"}), "unexpected argument 'c.png'"},
         {Words({"smooth", "a.png", "b.png", "--radios", "3"}), "unknown option '--radios'"},
