@@ -103,6 +103,8 @@ struct Avx2Ops {
         _mm256_store_si256(reinterpret_cast<__m256i*>(d), down);
         _mm256_store_si256(reinterpret_cast<__m256i*>(u), up);
         _mm256_store_si256(reinterpret_cast<__m256i*>(l), left);
+        // Unrolled, so that no counter takes one of the few general registers.
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             flows[i] = table[r[i]] + table[d[i]] + table[u[i]] + table[l[i]];
         }
