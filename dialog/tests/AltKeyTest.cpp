@@ -21,14 +21,8 @@ namespace {
 using dialogtest::Click;
 using dialogtest::Idle;
 using dialogtest::ItemText;
+using dialogtest::PopupSelection;
 using dialogtest::SendKey;
-
-std::string Selection(HWND dialog, int popup) {
-    const LRESULT line = SendDlgItemMessageA(dialog, popup, CB_GETCURSEL, 0, 0);
-    char text[64] = {};
-    SendDlgItemMessageA(dialog, popup, CB_GETLBTEXT, line, reinterpret_cast<LPARAM>(text));
-    return text;
-}
 
 class AltKey : public dialogtest::DialogHost {
 protected:
@@ -88,8 +82,8 @@ TEST_F(AltKey, TurnsCancelIntoResetWhichRestoresTheOpeningValues) {
         // Still open, with the opening values in all four controls.
         EXPECT_EQ(ItemText(idle.dialog, radiusFieldItem), " 3.0");
         EXPECT_EQ(ItemText(idle.dialog, thresholdFieldItem), "25.0");
-        EXPECT_EQ(Selection(idle.dialog, qualityPopupItem), "Low");
-        EXPECT_EQ(Selection(idle.dialog, modePopupItem), "Normal");
+        EXPECT_EQ(PopupSelection(idle.dialog, qualityPopupItem), "Low");
+        EXPECT_EQ(PopupSelection(idle.dialog, modePopupItem), "Normal");
         EXPECT_EQ(dialogState.radiusPosition, 30);
         EXPECT_EQ(dialogState.thresholdPosition, 250);
         EXPECT_EQ(globals.radius, 3.0f);

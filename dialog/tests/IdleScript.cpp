@@ -163,6 +163,15 @@ std::string ItemText(HWND dialog, int item) {
     return WindowText(GetDlgItem(dialog, item));
 }
 
+std::string PopupSelection(HWND dialog, int popup) {
+    const LRESULT line = SendDlgItemMessageA(dialog, popup, CB_GETCURSEL, 0, 0);
+    char text[64] = {};
+    if (line >= 0) {
+        SendDlgItemMessageA(dialog, popup, CB_GETLBTEXT, line, reinterpret_cast<LPARAM>(text));
+    }
+    return text;
+}
+
 std::string MessageBoxText(HWND box) {
     return ItemText(box, messageBoxTextItem);
 }

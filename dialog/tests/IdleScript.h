@@ -64,6 +64,8 @@ void SendKey(WORD key, bool release);
 
 std::string WindowText(HWND window);
 std::string ItemText(HWND dialog, int item);
+// The selected line of a popup, as shown (empty when none is selected).
+std::string PopupSelection(HWND dialog, int popup);
 // The text of a message box and its title.
 std::string MessageBoxText(HWND box);
 

@@ -23,16 +23,7 @@ using dialogtest::Click;
 using dialogtest::Idle;
 using dialogtest::IdleScript;
 using dialogtest::ItemText;
-
-// The selected line of a popup, as shown.
-std::string PopupSelection(HWND dialog, int popup) {
-    const LRESULT line = SendDlgItemMessageA(dialog, popup, CB_GETCURSEL, 0, 0);
-    char text[64] = {};
-    if (line >= 0) {
-        SendDlgItemMessageA(dialog, popup, CB_GETLBTEXT, line, reinterpret_cast<LPARAM>(text));
-    }
-    return text;
-}
+using dialogtest::PopupSelection;
 
 // A notification as the slider sends it while it moves or when its change ends.
 void PostSliderMove(HWND dialog, int slider, int16_t position, uint16_t code) {
