@@ -7,109 +7,105 @@
 namespace {
 
 struct Avx2Ops {
+    // The sixteen lanes, one 16-bit value each.
     using V = __m256i;
 
-    static V Set(int32_t value) { return _mm256_set1_epi32(value); }
-    static V Lanes(int32_t first) {
-        return _mm256_add_epi32(_mm256_set1_epi32(first),
-                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    static V Set(int16_t value) { return _mm256_set1_epi16(value); }
+    static V LaneNumbers() {
+        return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     }
-    static V Load(const int32_t* p) {
+    static V Load(const int16_t* p) {
         return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
     }
-    static V Widen(const int16_t* p) {
-        return _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+    static void Store(int16_t* p, V a) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), a); }
+    static V LoadBytes(const uint8_t* p) {
+        return _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
     }
-    static void WidenBytes(const uint8_t* p, V& a, V& b) {
-        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-        a = _mm256_cvtepu8_epi32(bytes);
-        b = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes));
-    }
-    static void Narrow(int16_t* p, V a, V b) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(p),
-                           _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8));
+    // Lanes of 0 or 1 as sixteen bytes.
+    static void StoreBytes(uint8_t* p, V a) {
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(p),
+            _mm_packus_epi16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)));
     }
 
-    static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V SubSaturated(V a, V b) { return _mm256_subs_epi16(a, b); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
-    static V Greater(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
-    static V ShiftRight16(V a) { return _mm256_srai_epi32(a, 16); }
+    static V Greater(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V Min(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V Max(V a, V b) { return _mm256_max_epi16(a, b); }
+    // b where the mask is set, else a.
     static V Select(V mask, V a, V b) { return _mm256_blendv_epi8(a, b, mask); }
-    static V Min(V a, V b) { return _mm256_min_epi32(a, b); }
-    static V Max(V a, V b) { return _mm256_max_epi32(a, b); }
-    static V Abs(V a) { return _mm256_abs_epi32(a); }
-    static V Multiply(V a, V b) { return _mm256_mullo_epi32(a, b); }
 
-    static V UpFill(V a, int32_t fill) {
-        return _mm256_blend_epi32(
-            _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
-            _mm256_set1_epi32(fill), 0x01);
+    // Lane k takes lane k - 1; lane 0 takes 0, or `fill`.
+    static V Up(V a) { return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 14); }
+    static V UpFill(V a, int16_t fill) {
+        return _mm256_or_si256(
+            Up(a), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<uint16_t>(fill))));
     }
-    static V UpFrom(V a, V from) {
-        return _mm256_blend_epi32(
-            _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
-            _mm256_permutevar8x32_epi32(from, _mm256_set1_epi32(7)), 0x01);
-    }
-    static V DownFrom(V a, V from) {
-        return _mm256_blend_epi32(
-            _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)),
-            _mm256_permutevar8x32_epi32(from, _mm256_setzero_si256()), 0x80);
-    }
-    static V DownFill(V a, int32_t fill) {
-        return _mm256_blend_epi32(
-            _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)),
-            _mm256_set1_epi32(fill), 0x80);
+    // Lane k takes lane k + 1; lane 15 takes 0, or `fill`.
+    static V Down(V a) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, 2); }
+    static V DownFill(V a, int16_t fill) {
+        const V down = Down(a);
+        // Lane 15 alone, by way of a blend of words 7 and 15 inside a blend of dword 7.
+        return _mm256_blend_epi32(down, _mm256_blend_epi16(down, _mm256_set1_epi16(fill), 0x80),
+                                  0x80);
     }
 
-    static int SignBits(V a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a)); }
-    static int LowBits(V a) { return SignBits(_mm256_slli_epi32(a, 31)); }
+    static uint32_t BitPairs(V mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
 
-#if defined(__x86_64__)
-    // The indices two at a time through general registers.
-    struct IndexPairs {
-        int64_t pair[4];
+    // The flows' sums in 32 bits. Relax takes them as vectors of lanes 0-3 and 8-11 and of lanes
+    // 4-7 and 12-15, the order in which 32-bit lanes pack back into 16-bit ones.
+    static constexpr int SlotOfLane(int k) { return (k & 3) | ((k & 4) << 1) | ((k & 8) >> 1); }
+
+    struct Sums {
+        // The pull's weight as two 16-bit halves for a pairwise multiply; bfix is at most 65534
+        // for every Radius (EngineConstantsTest), so each half fits.
+        __m256i weight;
+        __m256i roundHalf;
+        __m256i limit;
+        Sums(int32_t bfix, int32_t tpos)
+            : weight(_mm256_set1_epi32(((bfix - bfix / 2) << 16) | (bfix / 2))),
+              roundHalf(_mm256_set1_epi32(32768)), limit(_mm256_set1_epi32(tpos)) {}
+
+        // shift: (flows + bfix * pull + 32768) >> 16 for each lane; outside: that sum's
+        // magnitude above tpos.
+        void Relax(const int32_t* flows, V pull, V& shift, V& outside) const {
+            const __m256i sumLow =
+                _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(flows)),
+                                 _mm256_madd_epi16(_mm256_unpacklo_epi16(pull, pull), weight));
+            const __m256i sumHigh =
+                _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(flows + 8)),
+                                 _mm256_madd_epi16(_mm256_unpackhi_epi16(pull, pull), weight));
+            shift = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(sumLow, roundHalf), 16),
+                                       _mm256_srai_epi32(_mm256_add_epi32(sumHigh, roundHalf), 16));
+            outside = _mm256_packs_epi32(_mm256_cmpgt_epi32(_mm256_abs_epi32(sumLow), limit),
+                                         _mm256_cmpgt_epi32(_mm256_abs_epi32(sumHigh), limit));
+        }
     };
-    static IndexPairs PairsOf(V differences) {
-        const __m128i low = _mm256_castsi256_si128(differences);
-        const __m128i high = _mm256_extracti128_si256(differences, 1);
-        return {{_mm_cvtsi128_si64(low), _mm_extract_epi64(low, 1), _mm_cvtsi128_si64(high),
-                 _mm_extract_epi64(high, 1)}};
-    }
+
+    // The sum of the four flows of each lane, by scalar table loads: the differences go through
+    // memory, where each index is one sign-extending load.
     static void Flows(const int32_t* table, V right, V down, V up, V left, int32_t* flows) {
-        const IndexPairs r = PairsOf(right);
-        const IndexPairs d = PairsOf(down);
-        const IndexPairs u = PairsOf(up);
-        const IndexPairs l = PairsOf(left);
-        for (int i = 0; i < 4; ++i) {
-            flows[2 * i] =
-                table[static_cast<int32_t>(r.pair[i])] + table[static_cast<int32_t>(d.pair[i])] +
-                table[static_cast<int32_t>(u.pair[i])] + table[static_cast<int32_t>(l.pair[i])];
-            flows[2 * i + 1] = table[static_cast<int32_t>(r.pair[i] >> 32)] +
-                               table[static_cast<int32_t>(d.pair[i] >> 32)] +
-                               table[static_cast<int32_t>(u.pair[i] >> 32)] +
-                               table[static_cast<int32_t>(l.pair[i] >> 32)];
+        alignas(32) int16_t r[16];
+        alignas(32) int16_t d[16];
+        alignas(32) int16_t u[16];
+        alignas(32) int16_t l[16];
+        Store(r, right);
+        Store(d, down);
+        Store(u, up);
+        Store(l, left);
+        // Keeps the compiler from reading the differences back out of vectors, which costs two
+        // or three instructions where the load costs one.
+        asm("" : "+m"(r), "+m"(d), "+m"(u), "+m"(l));
+        // Unrolled, so that no counter takes a general register and the slots fold to constants.
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k) {
+            flows[SlotOfLane(k)] = table[r[k]] + table[d[k]] + table[u[k]] + table[l[k]];
         }
     }
-#else
-    // Without 64-bit registers the indices go through memory, which store forwarding serves.
-    static void Flows(const int32_t* table, V right, V down, V up, V left, int32_t* flows) {
-        alignas(32) int32_t r[8];
-        alignas(32) int32_t d[8];
-        alignas(32) int32_t u[8];
-        alignas(32) int32_t l[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(r), right);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(d), down);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(u), up);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(l), left);
-        // Unrolled, so that no counter takes one of the few general registers.
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            flows[i] = table[r[i]] + table[d[i]] + table[u[i]] + table[l[i]];
-        }
-    }
-#endif
 };
 
 int32_t SweepAvx2(const StripRows& strip) {

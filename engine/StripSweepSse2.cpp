@@ -4,50 +4,47 @@
 namespace {
 
 struct Sse2Ops {
-    // Lanes 0-3 and 4-7.
+    // Lanes 0-7 and 8-15, one 16-bit value each.
     struct V {
         __m128i lo;
         __m128i hi;
     };
 
-    static V Set(int32_t value) { return {_mm_set1_epi32(value), _mm_set1_epi32(value)}; }
-    static V Lanes(int32_t first) {
-        return {_mm_setr_epi32(first, first + 1, first + 2, first + 3),
-                _mm_setr_epi32(first + 4, first + 5, first + 6, first + 7)};
+    static V Set(int16_t value) { return {_mm_set1_epi16(value), _mm_set1_epi16(value)}; }
+    static V LaneNumbers() {
+        return {_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15)};
     }
-    static V Load(const int32_t* p) {
+    static V Load(const int16_t* p) {
         return {_mm_load_si128(reinterpret_cast<const __m128i*>(p)),
-                _mm_load_si128(reinterpret_cast<const __m128i*>(p + 4))};
+                _mm_load_si128(reinterpret_cast<const __m128i*>(p + 8))};
     }
-    // Eight aligned 16-bit values, sign-extended.
-    static V Widen(const int16_t* p) {
-        const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-        return {_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16),
-                _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16)};
+    static void Store(int16_t* p, V a) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), a.lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), a.hi);
     }
-    // Sixteen aligned bytes, zero-extended into two vectors.
-    static void WidenBytes(const uint8_t* p, V& a, V& b) {
+    static V LoadBytes(const uint8_t* p) {
+        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i zero = _mm_setzero_si128();
-        const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i low = _mm_unpacklo_epi8(x, zero);
-        const __m128i high = _mm_unpackhi_epi8(x, zero);
-        a = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero)};
-        b = {_mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        return {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
     }
-    // Sixteen saturated 16-bit values, aligned.
-    static void Narrow(int16_t* p, V a, V b) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(a.lo, a.hi));
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), _mm_packs_epi32(b.lo, b.hi));
+    // Lanes of 0 or 1 as sixteen bytes.
+    static void StoreBytes(uint8_t* p, V a) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(a.lo, a.hi));
     }
 
-    static V Add(V a, V b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
-    static V Sub(V a, V b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+    static V Add(V a, V b) { return {_mm_add_epi16(a.lo, b.lo), _mm_add_epi16(a.hi, b.hi)}; }
+    static V Sub(V a, V b) { return {_mm_sub_epi16(a.lo, b.lo), _mm_sub_epi16(a.hi, b.hi)}; }
+    static V SubSaturated(V a, V b) {
+        return {_mm_subs_epi16(a.lo, b.lo), _mm_subs_epi16(a.hi, b.hi)};
+    }
     static V And(V a, V b) { return {_mm_and_si128(a.lo, b.lo), _mm_and_si128(a.hi, b.hi)}; }
     static V Or(V a, V b) { return {_mm_or_si128(a.lo, b.lo), _mm_or_si128(a.hi, b.hi)}; }
     static V Greater(V a, V b) {
-        return {_mm_cmpgt_epi32(a.lo, b.lo), _mm_cmpgt_epi32(a.hi, b.hi)};
+        return {_mm_cmpgt_epi16(a.lo, b.lo), _mm_cmpgt_epi16(a.hi, b.hi)};
     }
-    static V ShiftRight16(V a) { return {_mm_srai_epi32(a.lo, 16), _mm_srai_epi32(a.hi, 16)}; }
+    static V Min(V a, V b) { return {_mm_min_epi16(a.lo, b.lo), _mm_min_epi16(a.hi, b.hi)}; }
+    static V Max(V a, V b) { return {_mm_max_epi16(a.lo, b.lo), _mm_max_epi16(a.hi, b.hi)}; }
     // b where the mask is set, else a.
     static __m128i Pick(__m128i mask, __m128i a, __m128i b) {
         return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
@@ -55,72 +52,87 @@ struct Sse2Ops {
     static V Select(V mask, V a, V b) {
         return {Pick(mask.lo, a.lo, b.lo), Pick(mask.hi, a.hi, b.hi)};
     }
-    static V Min(V a, V b) {
-        return {Pick(_mm_cmpgt_epi32(a.lo, b.lo), a.lo, b.lo),
-                Pick(_mm_cmpgt_epi32(a.hi, b.hi), a.hi, b.hi)};
-    }
-    static V Max(V a, V b) {
-        return {Pick(_mm_cmpgt_epi32(b.lo, a.lo), a.lo, b.lo),
-                Pick(_mm_cmpgt_epi32(b.hi, a.hi), a.hi, b.hi)};
-    }
-    static __m128i Abs(__m128i a) {
-        const __m128i sign = _mm_srai_epi32(a, 31);
-        return _mm_sub_epi32(_mm_xor_si128(a, sign), sign);
-    }
-    static V Abs(V a) { return {Abs(a.lo), Abs(a.hi)}; }
-    // The low 32 bits of each product, as a 32-bit multiply gives them.
-    static __m128i Multiply(__m128i a, __m128i b) {
-        const __m128i even = _mm_mul_epu32(a, b);
-        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-    }
-    static V Multiply(V a, V b) { return {Multiply(a.lo, b.lo), Multiply(a.hi, b.hi)}; }
 
-    // Lanes moved up by one: lane 0 takes `fill`, or lane 7 of `from`.
-    static V UpFill(V a, int32_t fill) {
-        return {_mm_or_si128(_mm_slli_si128(a.lo, 4), _mm_cvtsi32_si128(fill)),
-                _mm_or_si128(_mm_slli_si128(a.hi, 4), _mm_srli_si128(a.lo, 12))};
+    // Lane k takes lane k - 1; lane 0 takes 0, or `fill`.
+    static V Up(V a) {
+        return {_mm_slli_si128(a.lo, 2),
+                _mm_or_si128(_mm_slli_si128(a.hi, 2), _mm_srli_si128(a.lo, 14))};
     }
-    static V UpFrom(V a, V from) {
-        return {_mm_or_si128(_mm_slli_si128(a.lo, 4), _mm_srli_si128(from.hi, 12)),
-                _mm_or_si128(_mm_slli_si128(a.hi, 4), _mm_srli_si128(a.lo, 12))};
+    static V UpFill(V a, int16_t fill) {
+        const V up = Up(a);
+        return {_mm_or_si128(up.lo, _mm_cvtsi32_si128(static_cast<uint16_t>(fill))), up.hi};
     }
-    // Lanes moved down by one: lane 7 takes lane 0 of `from`, or `fill`.
-    static V DownFrom(V a, V from) {
-        return {_mm_or_si128(_mm_srli_si128(a.lo, 4), _mm_slli_si128(a.hi, 12)),
-                _mm_or_si128(_mm_srli_si128(a.hi, 4), _mm_slli_si128(from.lo, 12))};
+    // Lane k takes lane k + 1; lane 15 takes 0, or `fill`.
+    static V Down(V a) {
+        return {_mm_or_si128(_mm_srli_si128(a.lo, 2), _mm_slli_si128(a.hi, 14)),
+                _mm_srli_si128(a.hi, 2)};
     }
-    static V DownFill(V a, int32_t fill) {
-        return {_mm_or_si128(_mm_srli_si128(a.lo, 4), _mm_slli_si128(a.hi, 12)),
-                _mm_or_si128(_mm_srli_si128(a.hi, 4), _mm_slli_si128(_mm_cvtsi32_si128(fill), 12))};
+    static V DownFill(V a, int16_t fill) {
+        const V down = Down(a);
+        return {down.lo, _mm_insert_epi16(down.hi, fill, 7)};
     }
 
-    static int SignBits(V a) {
-        return _mm_movemask_ps(_mm_castsi128_ps(a.lo)) |
-               (_mm_movemask_ps(_mm_castsi128_ps(a.hi)) << 4);
-    }
-    static int LowBits(V a) {
-        return SignBits({_mm_slli_epi32(a.lo, 31), _mm_slli_epi32(a.hi, 31)});
+    static uint32_t BitPairs(V mask) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(mask.lo)) |
+               (static_cast<uint32_t>(_mm_movemask_epi8(mask.hi)) << 16);
     }
 
-    // The sum of the four flows of each lane, by scalar table loads.
+    // The flows' sums in 32 bits, in lane order.
+    static constexpr int SlotOfLane(int k) { return k; }
+
+    struct Sums {
+        // The pull's weight as two 16-bit halves for a pairwise multiply; bfix is at most 65534
+        // for every Radius (EngineConstantsTest), so each half fits.
+        __m128i weight;
+        __m128i roundHalf;
+        __m128i limit;
+        Sums(int32_t bfix, int32_t tpos)
+            : weight(_mm_set1_epi32(((bfix - bfix / 2) << 16) | (bfix / 2))),
+              roundHalf(_mm_set1_epi32(32768)), limit(_mm_set1_epi32(tpos)) {}
+
+        static __m128i Abs(__m128i a) {
+            const __m128i sign = _mm_srai_epi32(a, 31);
+            return _mm_sub_epi32(_mm_xor_si128(a, sign), sign);
+        }
+        // Eight lanes: their shifts and whether they lie outside.
+        void RelaxEight(const int32_t* flows, __m128i pull, __m128i& shift,
+                        __m128i& outside) const {
+            const __m128i sumLow =
+                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(flows)),
+                              _mm_madd_epi16(_mm_unpacklo_epi16(pull, pull), weight));
+            const __m128i sumHigh =
+                _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(flows + 4)),
+                              _mm_madd_epi16(_mm_unpackhi_epi16(pull, pull), weight));
+            shift = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(sumLow, roundHalf), 16),
+                                    _mm_srai_epi32(_mm_add_epi32(sumHigh, roundHalf), 16));
+            outside = _mm_packs_epi32(_mm_cmpgt_epi32(Abs(sumLow), limit),
+                                      _mm_cmpgt_epi32(Abs(sumHigh), limit));
+        }
+        // shift: (flows + bfix * pull + 32768) >> 16 for each lane; outside: that sum's
+        // magnitude above tpos.
+        void Relax(const int32_t* flows, V pull, V& shift, V& outside) const {
+            RelaxEight(flows, pull.lo, shift.lo, outside.lo);
+            RelaxEight(flows + 8, pull.hi, shift.hi, outside.hi);
+        }
+    };
+
+    // The sum of the four flows of each lane, by scalar table loads: the differences go through
+    // memory, where each index is one sign-extending load.
     static void Flows(const int32_t* table, V right, V down, V up, V left, int32_t* flows) {
-        alignas(16) int32_t r[8];
-        alignas(16) int32_t d[8];
-        alignas(16) int32_t u[8];
-        alignas(16) int32_t l[8];
+        alignas(16) int16_t r[16];
+        alignas(16) int16_t d[16];
+        alignas(16) int16_t u[16];
+        alignas(16) int16_t l[16];
         Store(r, right);
         Store(d, down);
         Store(u, up);
         Store(l, left);
-        for (int i = 0; i < 8; ++i) {
-            flows[i] = table[r[i]] + table[d[i]] + table[u[i]] + table[l[i]];
+        // Keeps the compiler from reading the differences back out of vectors, which costs two
+        // or three instructions where the load costs one.
+        asm("" : "+m"(r), "+m"(d), "+m"(u), "+m"(l));
+        for (int k = 0; k < 16; ++k) {
+            flows[SlotOfLane(k)] = table[r[k]] + table[d[k]] + table[u[k]] + table[l[k]];
         }
-    }
-    static void Store(int32_t* p, V a) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(p), a.lo);
-        _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), a.hi);
     }
 };
 

@@ -4,11 +4,11 @@
 //
 // Layout. A strip of sixteen rows streams through a small ring of "skewed" steps: entry (s, k)
 // holds lane k's value at column s - k, so the pixels of one diagonal step s (independent of each
-// other, see StripSweepPortable.cpp) sit side by side, lanes 0-7 in one vector and 8-15 in
-// another. In that layout the right neighbours of step s are step s + 1, the left ones step s - 1
-// (already new), the pixel above lane k is lane k - 1 of step s - 1 (new) and the pixel below is
-// lane k + 1 of step s + 1 (old). Blocks of eight steps are transposed in ahead of the sweep and
-// back out behind it, so the ring stays in the first-level cache.
+// other, see StripSweepPortable.cpp) sit side by side as sixteen 16-bit lanes. In that layout the
+// right neighbours of step s are step s + 1, the left ones step s - 1 (already new), the pixel
+// above lane k is lane k - 1 of step s - 1 (new) and the pixel below is lane k + 1 of step s + 1
+// (old). Blocks of eight steps are transposed in ahead of the sweep and back out behind it, so the
+// ring stays in the first-level cache.
 //
 // The row above the strip comes in through lane 0 and the row below through lane 15; a strip of
 // fewer rows carries the row below as an extra lane that is never visited. Activity follows the
@@ -16,13 +16,13 @@
 // the lane below; wakes into the rows above and below go straight to their activity rows.
 //
 // The table lookups are scalar loads: on the processors this is made for they outrun vector
-// gathers by far.
+// gathers by far. Everything but their sums fits in 16 bits, which halves the vector work and,
+// in the 32-bit module with its eight vector registers, keeps a step's values out of memory.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "engine/StripSweep.h"
 
@@ -32,22 +32,6 @@ constexpr int lanes = 16;
 constexpr int half = 8;
 constexpr int32_t ringSteps = 32;
 constexpr int32_t ringMask = ringSteps - 1;
-
-// Bytes of eight 0/1 flags from an eight-bit mask.
-struct ByteFlags {
-    uint64_t flags[256];
-    constexpr ByteFlags() : flags() {
-        for (int m = 0; m < 256; ++m) {
-            for (int k = 0; k < 8; ++k) {
-                if ((m >> k) & 1) {
-                    flags[m] |= uint64_t{1} << (8 * k);
-                }
-            }
-        }
-    }
-};
-
-constexpr ByteFlags byteFlags;
 
 struct Ring {
     alignas(32) int16_t work[ringSteps * lanes];
@@ -188,24 +172,26 @@ inline int32_t InteriorColumn(int32_t x, int32_t width) {
     return x < 1 ? 1 : (x > width - 2 ? width - 2 : x);
 }
 
-// Sweeps the strip once with the vector operations of Ops, whose V holds eight 32-bit lanes.
+// A step's column bound as a lane number: any value below 0 or above 15 tests alike, and the
+// clamp keeps it inside 16 bits whatever the width.
+inline int16_t LaneBound(int32_t k) {
+    return static_cast<int16_t>(k < -1 ? -1 : (k > lanes ? lanes : k));
+}
+
+// Sweeps the strip once with the vector operations of Ops, whose V holds the sixteen lanes as
+// 16-bit values: work values, their differences (at most 16382 apart) and the input pull all fit,
+// so one vector carries a whole step and only the sums of the flows need 32 bits (Ops::Relax).
 template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
     using V = typename Ops::V;
     const int32_t width = strip.width;
     const int32_t count = strip.count;
-    const V laneA = Ops::Lanes(0);
-    const V laneB = Ops::Lanes(half);
+    const V lane = Ops::LaneNumbers();
     const V zero = Ops::Set(0);
     const V one = Ops::Set(1);
-    const V roundHalf = Ops::Set(32768);
     const V high = Ops::Set(8191);
     const V low = Ops::Set(-8191);
-    const V weight = Ops::Set(strip.bfix);
-    const V limit = Ops::Set(strip.tpos);
-    const V countVector = Ops::Set(count);
-    const V inStripA = Ops::Greater(countVector, laneA);
-    const V inStripB = Ops::Greater(countVector, laneB);
-    const V lastColumn = Ops::Set(width - 1);
+    const V inStrip = Ops::Greater(Ops::Set(static_cast<int16_t>(count)), lane);
+    const typename Ops::Sums sums(strip.bfix, strip.tpos);
     const int lastLane = count - 1;
     const int32_t* table = strip.table;
     const StripPace* pace = strip.pace;
@@ -215,10 +201,8 @@ template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
         return false;
     }
     LoadBlock(strip, ring, 0);
-    V previousA = Ops::Widen(ring.work + SlotOf(0));
-    V previousB = Ops::Widen(ring.work + SlotOf(0) + half);
-    V previousWakeA = zero;
-    V previousWakeB = zero;
+    V previous = Ops::Load(ring.work + SlotOf(0));
+    V previousWake = zero;
     int32_t visited = 0;
     int lastVisited = 0;
     const int32_t lastStep = width - 2 + lanes;
@@ -232,87 +216,53 @@ template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
         // With nothing visited at the last step (so no wakes pending and no byte left to
         // settle) and no byte set in the block, the block's steps change nothing.
         if (lastVisited == 0 && s0 > 0 && end == s0 + half && QuietBlock(ring, s0)) {
-            previousA = Ops::Widen(ring.work + SlotOf(end - 1));
-            previousB = Ops::Widen(ring.work + SlotOf(end - 1) + half);
+            previous = Ops::Load(ring.work + SlotOf(end - 1));
             StoreBlock(strip, ring, s0 - half);
             continue;
         }
         for (int32_t s = s0 > 0 ? s0 : 1; s < end; ++s) {
             const int32_t here = SlotOf(s);
-            const int32_t next = SlotOf(s + 1);
-            const V vA = Ops::Widen(ring.work + here);
-            const V vB = Ops::Widen(ring.work + here + half);
-            const V rightA = Ops::Widen(ring.work + next);
-            const V rightB = Ops::Widen(ring.work + next + half);
-            const V upA = Ops::UpFill(previousA, strip.above[InteriorColumn(s, width)]);
-            const V upB = Ops::UpFrom(previousB, previousA);
-            const V downA = Ops::DownFrom(rightA, rightB);
-            const V downB =
-                Ops::DownFill(rightB, strip.below[InteriorColumn(s - (lanes - 1), width)]);
+            const V v = Ops::Load(ring.work + here);
+            const V right = Ops::Load(ring.work + SlotOf(s + 1));
+            const V up = Ops::UpFill(previous, strip.above[InteriorColumn(s, width)]);
+            const V down =
+                Ops::DownFill(right, strip.below[InteriorColumn(s - (lanes - 1), width)]);
 
             alignas(32) int32_t flows[lanes];
-            Ops::Flows(table, Ops::Sub(vA, rightA), Ops::Sub(vA, downA), Ops::Sub(vA, upA),
-                       Ops::Sub(vA, previousA), flows);
-            Ops::Flows(table, Ops::Sub(vB, rightB), Ops::Sub(vB, downB), Ops::Sub(vB, upB),
-                       Ops::Sub(vB, previousB), flows + half);
+            Ops::Flows(table, Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up),
+                       Ops::Sub(v, previous), flows);
 
             // Visited: the byte was set, or the lane above or the pixel on the left woke it; and
-            // the lane's column lies in 1 ... width - 2.
-            V bytesA;
-            V bytesB;
-            Ops::WidenBytes(ring.activity + here, bytesA, bytesB);
-            const V wakeAboveA = Ops::UpFill(previousWakeA, 0);
-            const V wakeAboveB = Ops::UpFrom(previousWakeB, previousWakeA);
-            const V step = Ops::Set(s);
-            const V columnA = Ops::Sub(step, laneA);
-            const V columnB = Ops::Sub(step, laneB);
-            const V activeA = Ops::And(
-                Ops::And(Ops::And(Ops::Greater(columnA, zero), Ops::Greater(lastColumn, columnA)),
-                         inStripA),
-                Ops::Greater(Ops::Or(Ops::Or(bytesA, wakeAboveA), previousWakeA), zero));
-            const V activeB = Ops::And(
-                Ops::And(Ops::And(Ops::Greater(columnB, zero), Ops::Greater(lastColumn, columnB)),
-                         inStripB),
-                Ops::Greater(Ops::Or(Ops::Or(bytesB, wakeAboveB), previousWakeB), zero));
+            // the lane's column s - k lies in 1 ... width - 2, that is s - width + 1 < k < s.
+            const V woken = Ops::Or(
+                Ops::Or(Ops::LoadBytes(ring.activity + here), Ops::Up(previousWake)), previousWake);
+            const V inRow = Ops::And(Ops::Greater(lane, Ops::Set(LaneBound(s - width + 1))),
+                                     Ops::Greater(Ops::Set(LaneBound(s)), lane));
+            const V active = Ops::And(Ops::And(inRow, inStrip), Ops::Greater(woken, zero));
 
-            const V inputA = Ops::Widen(ring.input + here);
-            const V inputB = Ops::Widen(ring.input + here + half);
-            const V sumA = Ops::Add(Ops::Load(flows), Ops::Multiply(weight, Ops::Sub(vA, inputA)));
-            const V sumB =
-                Ops::Add(Ops::Load(flows + half), Ops::Multiply(weight, Ops::Sub(vB, inputB)));
-            V movedA = Ops::Sub(vA, Ops::ShiftRight16(Ops::Add(sumA, roundHalf)));
-            V movedB = Ops::Sub(vB, Ops::ShiftRight16(Ops::Add(sumB, roundHalf)));
-            movedA = Ops::Max(Ops::Min(movedA, high), low);
-            movedB = Ops::Max(Ops::Min(movedB, high), low);
-            const V storedA = Ops::Select(activeA, vA, movedA);
-            const V storedB = Ops::Select(activeB, vB, movedB);
-            const V wakeMaskA = Ops::And(activeA, Ops::Greater(Ops::Abs(sumA), limit));
-            const V wakeMaskB = Ops::And(activeB, Ops::Greater(Ops::Abs(sumB), limit));
-            const V wakeA = Ops::And(wakeMaskA, one);
-            const V wakeB = Ops::And(wakeMaskB, one);
+            V shift;
+            V outside;
+            sums.Relax(flows, Ops::Sub(v, Ops::Load(ring.input + here)), shift, outside);
+            const V moved = Ops::Max(Ops::Min(Ops::SubSaturated(v, shift), high), low);
+            const V stored = Ops::Select(active, v, moved);
+            const V wakeMask = Ops::And(active, outside);
+            const V wake = Ops::And(wakeMask, one);
 
             // The bytes of the previous step's columns are now complete.
-            const V wakeBelowA = Ops::DownFrom(wakeA, wakeB);
-            const V wakeBelowB = Ops::DownFill(wakeB, 0);
-            const int settledA = Ops::LowBits(Ops::Or(Ops::Or(previousWakeA, wakeA), wakeBelowA));
-            const int settledB = Ops::LowBits(Ops::Or(Ops::Or(previousWakeB, wakeB), wakeBelowB));
-            uint8_t* settledBytes = ring.activity + SlotOf(s - 1);
-            std::memcpy(settledBytes, &byteFlags.flags[settledA], 8);
-            std::memcpy(settledBytes + half, &byteFlags.flags[settledB], 8);
-
-            Ops::Narrow(ring.work + here, storedA, storedB);
-            const int wakeBits = Ops::SignBits(wakeMaskA) | (Ops::SignBits(wakeMaskB) << half);
+            Ops::StoreBytes(ring.activity + SlotOf(s - 1),
+                            Ops::Or(Ops::Or(previousWake, wake), Ops::Down(wake)));
+            Ops::Store(ring.work + here, stored);
+            // Two bits per lane: lane k's are bits 2k and 2k + 1.
+            const uint32_t wakeBits = Ops::BitPairs(wakeMask);
             strip.aboveActivity[InteriorColumn(s, width)] |= static_cast<uint8_t>(wakeBits & 1);
             strip.belowActivity[InteriorColumn(s - lastLane, width)] |=
-                static_cast<uint8_t>((wakeBits >> lastLane) & 1);
-            const int activeBits = Ops::SignBits(activeA) | (Ops::SignBits(activeB) << half);
-            lastVisited = activeBits;
-            visited += __builtin_popcount(static_cast<unsigned>(activeBits));
+                static_cast<uint8_t>((wakeBits >> (2 * lastLane)) & 1);
+            const uint32_t activeBits = Ops::BitPairs(active);
+            lastVisited = activeBits != 0;
+            visited += __builtin_popcount(activeBits) / 2;
 
-            previousA = storedA;
-            previousB = storedB;
-            previousWakeA = wakeA;
-            previousWakeB = wakeB;
+            previous = stored;
+            previousWake = wake;
         }
         if (s0 >= half) {
             StoreBlock(strip, ring, s0 - half);

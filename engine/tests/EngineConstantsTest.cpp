@@ -1,6 +1,7 @@
 // The constants that Radius and Threshold become, against the worked values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -101,6 +102,22 @@ TEST(KernelConstants, PullWeightTruncatesBwInSixteenSixteen) {
     // 0.0322557129 * 65536 = 2113.91...
     EXPECT_EQ(ComputeKernelConstants(0.0322557129f, 25.0f).bfix, 2113);
     EXPECT_EQ(ComputeKernelConstants(0.5f, 25.0f).bfix, 32768);
+}
+
+// The vector sweeps multiply the pull by its weight in two 16-bit halves, so the weight must stay
+// within 0 ... 65534 for every Radius a user can set (0.1 ... 100.0); the largest is at the
+// smallest Radius.
+TEST(KernelConstants, PullWeightFitsTwoSixteenBitHalvesAcrossTheRadiusRange) {
+    int32_t largest = 0;
+    for (int32_t tenths = 1; tenths <= 1000; ++tenths) {
+        const float radius = static_cast<float>(tenths / 10.0);
+        const int32_t bfix =
+            ComputeKernelConstants(ComputeBlockConstants(radius, 25.0f).bw, 25.0f).bfix;
+        EXPECT_GE(bfix, 0) << radius;
+        EXPECT_LE(bfix, 65534) << radius;
+        largest = std::max(largest, bfix);
+    }
+    EXPECT_EQ(largest, ComputeKernelConstants(ComputeBlockConstants(0.1f, 25.0f).bw, 25.0f).bfix);
 }
 
 struct EdgeCase {
