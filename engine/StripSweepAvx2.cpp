@@ -54,6 +54,95 @@ struct Avx2Ops {
                                   0x80);
     }
 
+    // Two 8 x 8 transposes of 16-bit entries at once, one in each 128-bit half.
+    static void Transpose8x8Pairs(__m256i m[8]) {
+        const __m256i a0 = _mm256_unpacklo_epi16(m[0], m[1]);
+        const __m256i a1 = _mm256_unpackhi_epi16(m[0], m[1]);
+        const __m256i a2 = _mm256_unpacklo_epi16(m[2], m[3]);
+        const __m256i a3 = _mm256_unpackhi_epi16(m[2], m[3]);
+        const __m256i a4 = _mm256_unpacklo_epi16(m[4], m[5]);
+        const __m256i a5 = _mm256_unpackhi_epi16(m[4], m[5]);
+        const __m256i a6 = _mm256_unpacklo_epi16(m[6], m[7]);
+        const __m256i a7 = _mm256_unpackhi_epi16(m[6], m[7]);
+        const __m256i b0 = _mm256_unpacklo_epi32(a0, a2);
+        const __m256i b1 = _mm256_unpackhi_epi32(a0, a2);
+        const __m256i b2 = _mm256_unpacklo_epi32(a1, a3);
+        const __m256i b3 = _mm256_unpackhi_epi32(a1, a3);
+        const __m256i b4 = _mm256_unpacklo_epi32(a4, a6);
+        const __m256i b5 = _mm256_unpackhi_epi32(a4, a6);
+        const __m256i b6 = _mm256_unpacklo_epi32(a5, a7);
+        const __m256i b7 = _mm256_unpackhi_epi32(a5, a7);
+        m[0] = _mm256_unpacklo_epi64(b0, b4);
+        m[1] = _mm256_unpackhi_epi64(b0, b4);
+        m[2] = _mm256_unpacklo_epi64(b1, b5);
+        m[3] = _mm256_unpackhi_epi64(b1, b5);
+        m[4] = _mm256_unpacklo_epi64(b2, b6);
+        m[5] = _mm256_unpackhi_epi64(b2, b6);
+        m[6] = _mm256_unpacklo_epi64(b3, b7);
+        m[7] = _mm256_unpackhi_epi64(b3, b7);
+    }
+    static __m256i Pair(__m128i low, __m128i high) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
+    // Lane k's eight input and activity bytes, interleaved as the low and high byte of 16-bit
+    // entries so that one transpose carries both.
+    static __m128i InputActivity(const StripRows& strip, int k, int32_t x) {
+        return _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.input[k] + x)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.activity[k] + x)));
+    }
+    // Lanes j and j + 8 share a vector, so the two halves of the strip transpose together.
+    static void LoadInside(const StripRows& strip, Ring& ring, int32_t s0) {
+        __m256i work[half];
+        __m256i inputActivity[half];
+        for (int j = 0; j < half; ++j) {
+            const int32_t x = s0 - j;
+            work[j] = Pair(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.work[j] + x)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.work[j + half] + x - half)));
+            inputActivity[j] =
+                Pair(InputActivity(strip, j, x), InputActivity(strip, j + half, x - half));
+        }
+        Transpose8x8Pairs(work);
+        Transpose8x8Pairs(inputActivity);
+        const __m256i lowByte = _mm256_set1_epi16(0x00FF);
+        for (int i = 0; i < half; ++i) {
+            const int32_t at = SlotOf(s0 + i);
+            Store(ring.work + at, work[i]);
+            Store(ring.input + at,
+                  _mm256_slli_epi16(_mm256_and_si256(inputActivity[i], lowByte), 5));
+            StoreBytes(ring.activity + at, _mm256_srli_epi16(inputActivity[i], 8));
+        }
+    }
+    static void StoreInside(const StripRows& strip, const Ring& ring, int32_t s0) {
+        __m256i work[half];
+        __m256i activity[half];
+        for (int i = 0; i < half; ++i) {
+            const int32_t at = SlotOf(s0 + i);
+            work[i] = Load(ring.work + at);
+            activity[i] = LoadBytes(ring.activity + at);
+        }
+        Transpose8x8Pairs(work);
+        Transpose8x8Pairs(activity);
+        for (int j = 0; j < half; ++j) {
+            const __m256i bytes = _mm256_packus_epi16(activity[j], activity[j]);
+            if (j < strip.count) {
+                const int32_t x = s0 - j;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.work[j] + x),
+                                 _mm256_castsi256_si128(work[j]));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(strip.activity[j] + x),
+                                 _mm256_castsi256_si128(bytes));
+            }
+            if (j + half < strip.count) {
+                const int32_t x = s0 - j - half;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.work[j + half] + x),
+                                 _mm256_extracti128_si256(work[j], 1));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(strip.activity[j + half] + x),
+                                 _mm256_extracti128_si256(bytes, 1));
+            }
+        }
+    }
+
     static uint32_t BitPairs(V mask) { return static_cast<uint32_t>(_mm256_movemask_epi8(mask)); }
 
     // The flows' sums in 32 bits. Relax takes them as vectors of lanes 0-3 and 8-11 and of lanes

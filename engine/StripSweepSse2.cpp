@@ -72,6 +72,13 @@ struct Sse2Ops {
         return {down.lo, _mm_insert_epi16(down.hi, fill, 7)};
     }
 
+    static void LoadInside(const StripRows& strip, Ring& ring, int32_t s0) {
+        LoadInsideSse2(strip, ring, s0);
+    }
+    static void StoreInside(const StripRows& strip, const Ring& ring, int32_t s0) {
+        StoreInsideSse2(strip, ring, s0);
+    }
+
     static uint32_t BitPairs(V mask) {
         return static_cast<uint32_t>(_mm_movemask_epi8(mask.lo)) |
                (static_cast<uint32_t>(_mm_movemask_epi8(mask.hi)) << 16);

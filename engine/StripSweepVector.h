@@ -75,35 +75,40 @@ inline bool BlockInside(int32_t s0, int32_t width) {
     return s0 >= lanes - 1 && s0 + half - 1 <= width - 1;
 }
 
-// Steps s0 ... s0 + 7 into the ring; columns outside a row read as 0.
-inline void LoadBlock(const StripRows& strip, Ring& ring, int32_t s0) {
-    if (BlockInside(s0, strip.width)) {
-        const __m128i lowByte = _mm_set1_epi16(0x00FF);
-        for (int group = 0; group < lanes; group += half) {
-            // Input value and activity byte travel together as the low and high byte of one
-            // 16-bit entry, so that one transpose carries both.
-            __m128i work[half];
-            __m128i inputActivity[half];
-            for (int j = 0; j < half; ++j) {
-                const int k = group + j;
-                const int32_t x = s0 - k;
-                work[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.work[k] + x));
-                inputActivity[j] = _mm_unpacklo_epi8(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.input[k] + x)),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.activity[k] + x)));
-            }
-            Transpose8x16(work);
-            Transpose8x16(inputActivity);
-            for (int i = 0; i < half; ++i) {
-                const int32_t at = SlotOf(s0 + i) + group;
-                _mm_store_si128(reinterpret_cast<__m128i*>(ring.work + at), work[i]);
-                _mm_store_si128(reinterpret_cast<__m128i*>(ring.input + at),
-                                _mm_slli_epi16(_mm_and_si128(inputActivity[i], lowByte), 5));
-                const __m128i activity = _mm_srli_epi16(inputActivity[i], 8);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.activity + at),
-                                 _mm_packus_epi16(activity, activity));
-            }
+// Steps s0 ... s0 + 7 of a block inside every row into the ring, eight lanes at a time.
+inline void LoadInsideSse2(const StripRows& strip, Ring& ring, int32_t s0) {
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    for (int group = 0; group < lanes; group += half) {
+        // Input value and activity byte travel together as the low and high byte of one
+        // 16-bit entry, so that one transpose carries both.
+        __m128i work[half];
+        __m128i inputActivity[half];
+        for (int j = 0; j < half; ++j) {
+            const int k = group + j;
+            const int32_t x = s0 - k;
+            work[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.work[k] + x));
+            inputActivity[j] = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.input[k] + x)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.activity[k] + x)));
         }
+        Transpose8x16(work);
+        Transpose8x16(inputActivity);
+        for (int i = 0; i < half; ++i) {
+            const int32_t at = SlotOf(s0 + i) + group;
+            _mm_store_si128(reinterpret_cast<__m128i*>(ring.work + at), work[i]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ring.input + at),
+                            _mm_slli_epi16(_mm_and_si128(inputActivity[i], lowByte), 5));
+            const __m128i activity = _mm_srli_epi16(inputActivity[i], 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.activity + at),
+                             _mm_packus_epi16(activity, activity));
+        }
+    }
+}
+
+// Steps s0 ... s0 + 7 into the ring; columns outside a row read as 0.
+template <typename Ops> inline void LoadBlock(const StripRows& strip, Ring& ring, int32_t s0) {
+    if (BlockInside(s0, strip.width)) {
+        Ops::LoadInside(strip, ring, s0);
         return;
     }
     for (int32_t i = 0; i < half; ++i) {
@@ -118,30 +123,37 @@ inline void LoadBlock(const StripRows& strip, Ring& ring, int32_t s0) {
     }
 }
 
+// Steps s0 ... s0 + 7 of a block inside every row back into the strip's rows, eight lanes at a
+// time.
+inline void StoreInsideSse2(const StripRows& strip, const Ring& ring, int32_t s0) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int group = 0; group < strip.count; group += half) {
+        __m128i work[half];
+        __m128i activity[half];
+        for (int i = 0; i < half; ++i) {
+            const int32_t at = SlotOf(s0 + i) + group;
+            work[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(ring.work + at));
+            activity[i] = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ring.activity + at)), zero);
+        }
+        Transpose8x16(work);
+        Transpose8x16(activity);
+        const int end = strip.count - group < half ? strip.count - group : half;
+        for (int j = 0; j < end; ++j) {
+            const int k = group + j;
+            const int32_t x = s0 - k;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.work[k] + x), work[j]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(strip.activity[k] + x),
+                             _mm_packus_epi16(activity[j], activity[j]));
+        }
+    }
+}
+
 // Steps s0 ... s0 + 7 back into the strip's own rows.
+template <typename Ops>
 inline void StoreBlock(const StripRows& strip, const Ring& ring, int32_t s0) {
     if (BlockInside(s0, strip.width)) {
-        const __m128i zero = _mm_setzero_si128();
-        for (int group = 0; group < strip.count; group += half) {
-            __m128i work[half];
-            __m128i activity[half];
-            for (int i = 0; i < half; ++i) {
-                const int32_t at = SlotOf(s0 + i) + group;
-                work[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(ring.work + at));
-                activity[i] = _mm_unpacklo_epi8(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ring.activity + at)), zero);
-            }
-            Transpose8x16(work);
-            Transpose8x16(activity);
-            const int end = strip.count - group < half ? strip.count - group : half;
-            for (int j = 0; j < end; ++j) {
-                const int k = group + j;
-                const int32_t x = s0 - k;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.work[k] + x), work[j]);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(strip.activity[k] + x),
-                                 _mm_packus_epi16(activity[j], activity[j]));
-            }
-        }
+        Ops::StoreInside(strip, ring, s0);
         return;
     }
     for (int32_t i = 0; i < half; ++i) {
@@ -178,98 +190,143 @@ inline int16_t LaneBound(int32_t k) {
     return static_cast<int16_t>(k < -1 ? -1 : (k > lanes ? lanes : k));
 }
 
+// What a strip sweep keeps for all of its steps.
+template <typename Ops> struct SweepConstants {
+    using V = typename Ops::V;
+    V lane;
+    V zero;
+    V one;
+    V high;
+    V low;
+    V inStrip;
+    typename Ops::Sums sums;
+    const int32_t* table;
+    int32_t width;
+    int lastLane;
+
+    explicit SweepConstants(const StripRows& strip)
+        : lane(Ops::LaneNumbers()), zero(Ops::Set(0)), one(Ops::Set(1)), high(Ops::Set(8191)),
+          low(Ops::Set(-8191)),
+          inStrip(Ops::Greater(Ops::Set(static_cast<int16_t>(strip.count)), lane)),
+          sums(strip.bfix, strip.tpos), table(strip.table), width(strip.width),
+          lastLane(strip.count - 1) {}
+};
+
+// What one step hands the next.
+template <typename Ops> struct SweepCarry {
+    typename Ops::V previous; // the new values of the last step
+    typename Ops::V previousWake;
+    int32_t visited;
+    bool lastVisited;
+};
+
+// Step s of the sweep, its ring slots given (here: s, next: s + 1, last: s - 1). A step whose
+// lanes all lie inside their rows (interior: s - 15 >= 1 and s <= width - 2) skips the column
+// tests.
+template <typename Ops, bool interior>
+inline __attribute__((always_inline)) void
+SweepStep(const StripRows& strip, Ring& ring, const SweepConstants<Ops>& c, SweepCarry<Ops>& carry,
+          int32_t s, int32_t here, int32_t next, int32_t last) {
+    using V = typename Ops::V;
+    const int32_t aboveColumn = interior ? s : InteriorColumn(s, c.width);
+    const int32_t belowColumn =
+        interior ? s - (lanes - 1) : InteriorColumn(s - (lanes - 1), c.width);
+    const V v = Ops::Load(ring.work + here);
+    const V right = Ops::Load(ring.work + next);
+    const V up = Ops::UpFill(carry.previous, strip.above[aboveColumn]);
+    const V down = Ops::DownFill(right, strip.below[belowColumn]);
+
+    alignas(32) int32_t flows[lanes];
+    Ops::Flows(c.table, Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up),
+               Ops::Sub(v, carry.previous), flows);
+
+    // Visited: the byte was set, or the lane above or the pixel on the left woke it; and the
+    // lane's column s - k lies in 1 ... width - 2, that is s - width + 1 < k < s.
+    const V woken =
+        Ops::Or(Ops::Or(Ops::LoadBytes(ring.activity + here), Ops::Up(carry.previousWake)),
+                carry.previousWake);
+    V inRow = c.inStrip;
+    if constexpr (!interior) {
+        inRow = Ops::And(inRow, Ops::And(Ops::Greater(c.lane, Ops::Set(LaneBound(s - c.width + 1))),
+                                         Ops::Greater(Ops::Set(LaneBound(s)), c.lane)));
+    }
+    const V active = Ops::And(inRow, Ops::Greater(woken, c.zero));
+
+    V shift;
+    V outside;
+    c.sums.Relax(flows, Ops::Sub(v, Ops::Load(ring.input + here)), shift, outside);
+    const V moved = Ops::Max(Ops::Min(Ops::SubSaturated(v, shift), c.high), c.low);
+    const V stored = Ops::Select(active, v, moved);
+    const V wakeMask = Ops::And(active, outside);
+    const V wake = Ops::And(wakeMask, c.one);
+
+    // The bytes of the previous step's columns are now complete.
+    Ops::StoreBytes(ring.activity + last,
+                    Ops::Or(Ops::Or(carry.previousWake, wake), Ops::Down(wake)));
+    Ops::Store(ring.work + here, stored);
+    // Two bits per lane: lane k's are bits 2k and 2k + 1.
+    const uint32_t wakeBits = Ops::BitPairs(wakeMask);
+    strip.aboveActivity[aboveColumn] |= static_cast<uint8_t>(wakeBits & 1);
+    const int32_t wakeColumn = interior ? s - c.lastLane : InteriorColumn(s - c.lastLane, c.width);
+    strip.belowActivity[wakeColumn] |= static_cast<uint8_t>((wakeBits >> (2 * c.lastLane)) & 1);
+    const uint32_t activeBits = Ops::BitPairs(active);
+    carry.lastVisited = activeBits != 0;
+    carry.visited += __builtin_popcount(activeBits) / 2;
+
+    carry.previous = stored;
+    carry.previousWake = wake;
+}
+
 // Sweeps the strip once with the vector operations of Ops, whose V holds the sixteen lanes as
 // 16-bit values: work values, their differences (at most 16382 apart) and the input pull all fit,
-// so one vector carries a whole step and only the sums of the flows need 32 bits (Ops::Relax).
+// so one vector carries a whole step and only the sums of the flows need 32 bits (Ops::Sums).
 template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
-    using V = typename Ops::V;
     const int32_t width = strip.width;
-    const int32_t count = strip.count;
-    const V lane = Ops::LaneNumbers();
-    const V zero = Ops::Set(0);
-    const V one = Ops::Set(1);
-    const V high = Ops::Set(8191);
-    const V low = Ops::Set(-8191);
-    const V inStrip = Ops::Greater(Ops::Set(static_cast<int16_t>(count)), lane);
-    const typename Ops::Sums sums(strip.bfix, strip.tpos);
-    const int lastLane = count - 1;
-    const int32_t* table = strip.table;
+    const SweepConstants<Ops> constants(strip);
     const StripPace* pace = strip.pace;
 
     Ring ring;
     if (pace != nullptr && !pace->reach(pace->state, 0)) {
         return false;
     }
-    LoadBlock(strip, ring, 0);
-    V previous = Ops::Load(ring.work + SlotOf(0));
-    V previousWake = zero;
-    int32_t visited = 0;
-    int lastVisited = 0;
+    LoadBlock<Ops>(strip, ring, 0);
+    SweepCarry<Ops> carry{Ops::Load(ring.work + SlotOf(0)), constants.zero, 0, false};
     const int32_t lastStep = width - 2 + lanes;
     int32_t s0 = 0;
     for (; s0 <= lastStep; s0 += half) {
         if (pace != nullptr && !pace->reach(pace->state, s0 + half)) {
-            return visited;
+            return carry.visited;
         }
-        LoadBlock(strip, ring, s0 + half);
+        LoadBlock<Ops>(strip, ring, s0 + half);
         const int32_t end = s0 + half <= lastStep + 1 ? s0 + half : lastStep + 1;
         // With nothing visited at the last step (so no wakes pending and no byte left to
         // settle) and no byte set in the block, the block's steps change nothing.
-        if (lastVisited == 0 && s0 > 0 && end == s0 + half && QuietBlock(ring, s0)) {
-            previous = Ops::Load(ring.work + SlotOf(end - 1));
-            StoreBlock(strip, ring, s0 - half);
+        if (!carry.lastVisited && s0 > 0 && end == s0 + half && QuietBlock(ring, s0)) {
+            carry.previous = Ops::Load(ring.work + SlotOf(end - 1));
+            StoreBlock<Ops>(strip, ring, s0 - half);
             continue;
         }
-        for (int32_t s = s0 > 0 ? s0 : 1; s < end; ++s) {
-            const int32_t here = SlotOf(s);
-            const V v = Ops::Load(ring.work + here);
-            const V right = Ops::Load(ring.work + SlotOf(s + 1));
-            const V up = Ops::UpFill(previous, strip.above[InteriorColumn(s, width)]);
-            const V down =
-                Ops::DownFill(right, strip.below[InteriorColumn(s - (lanes - 1), width)]);
-
-            alignas(32) int32_t flows[lanes];
-            Ops::Flows(table, Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up),
-                       Ops::Sub(v, previous), flows);
-
-            // Visited: the byte was set, or the lane above or the pixel on the left woke it; and
-            // the lane's column s - k lies in 1 ... width - 2, that is s - width + 1 < k < s.
-            const V woken = Ops::Or(
-                Ops::Or(Ops::LoadBytes(ring.activity + here), Ops::Up(previousWake)), previousWake);
-            const V inRow = Ops::And(Ops::Greater(lane, Ops::Set(LaneBound(s - width + 1))),
-                                     Ops::Greater(Ops::Set(LaneBound(s)), lane));
-            const V active = Ops::And(Ops::And(inRow, inStrip), Ops::Greater(woken, zero));
-
-            V shift;
-            V outside;
-            sums.Relax(flows, Ops::Sub(v, Ops::Load(ring.input + here)), shift, outside);
-            const V moved = Ops::Max(Ops::Min(Ops::SubSaturated(v, shift), high), low);
-            const V stored = Ops::Select(active, v, moved);
-            const V wakeMask = Ops::And(active, outside);
-            const V wake = Ops::And(wakeMask, one);
-
-            // The bytes of the previous step's columns are now complete.
-            Ops::StoreBytes(ring.activity + SlotOf(s - 1),
-                            Ops::Or(Ops::Or(previousWake, wake), Ops::Down(wake)));
-            Ops::Store(ring.work + here, stored);
-            // Two bits per lane: lane k's are bits 2k and 2k + 1.
-            const uint32_t wakeBits = Ops::BitPairs(wakeMask);
-            strip.aboveActivity[InteriorColumn(s, width)] |= static_cast<uint8_t>(wakeBits & 1);
-            strip.belowActivity[InteriorColumn(s - lastLane, width)] |=
-                static_cast<uint8_t>((wakeBits >> (2 * lastLane)) & 1);
-            const uint32_t activeBits = Ops::BitPairs(active);
-            lastVisited = activeBits != 0;
-            visited += __builtin_popcount(activeBits) / 2;
-
-            previous = stored;
-            previousWake = wake;
+        if (s0 >= lanes && s0 + half - 1 <= width - 2) {
+            // The block's slots run on from SlotOf(s0); only the step after it may wrap.
+            const int32_t base = SlotOf(s0);
+#pragma GCC unroll 8
+            for (int32_t i = 0; i < half; ++i) {
+                SweepStep<Ops, true>(strip, ring, constants, carry, s0 + i, base + i * lanes,
+                                     i + 1 < half ? base + (i + 1) * lanes : SlotOf(s0 + half),
+                                     i > 0 ? base + (i - 1) * lanes : SlotOf(s0 - 1));
+            }
+        } else {
+            for (int32_t s = s0 > 0 ? s0 : 1; s < end; ++s) {
+                SweepStep<Ops, false>(strip, ring, constants, carry, s, SlotOf(s), SlotOf(s + 1),
+                                      SlotOf(s - 1));
+            }
         }
         if (s0 >= half) {
-            StoreBlock(strip, ring, s0 - half);
+            StoreBlock<Ops>(strip, ring, s0 - half);
         }
     }
-    StoreBlock(strip, ring, s0 - half);
-    return visited;
+    StoreBlock<Ops>(strip, ring, s0 - half);
+    return carry.visited;
 }
 
 } // namespace
