@@ -12,3 +12,6 @@ struct BenchPhoto {
 
 // The photograph, or an empty one (width 0) when it cannot be read.
 const BenchPhoto& LoadBenchPhoto();
+
+// A binary PPM with 8-bit samples from `path`; false, and `photo` left empty, when it is not one.
+bool ReadBenchPhoto(const char* path, BenchPhoto& photo);

@@ -8,7 +8,8 @@ and the module's own share of it (its calls minus the host's serving) is taken f
 engine share through today's host), the native engine's figures (engine_bench, today's and the baseline's), and
 OpenCV's bilateral filter as a whole process on one thread and on every core. Every figure is the
 median of the runs made in this one invocation, so ratios compare like with like on a machine that
-others may be using at the same time.
+others may be using at the same time. The goal that sets the module's one-thread engine against the
+baseline's native engine is measured in pairs, one right after the other on the same core.
 """
 import argparse
 import json
@@ -38,8 +39,10 @@ def run_timed(command):
     return time.perf_counter() - start
 
 
-def smooth(krfhost, photo, output, options, times=None, module=None):
+def smooth(krfhost, photo, output, options, times=None, module=None, core=None):
     command = ["wine", krfhost, "smooth", windows_path(photo), windows_path(output)] + options
+    if core is not None:
+        command = ["taskset", "-c", str(core)] + command
     if module:
         command += ["--module", windows_path(module)]
     if times:
@@ -75,6 +78,30 @@ def native_seconds(path):
     return seconds
 
 
+def paired_defaults(krfhost, photo, work, baseline_bench, runs):
+    """The module's engine share at the defaults on one thread, each run right after one of the
+    baseline's native engine at the same case, both pinned to the same core, so that a machine
+    whose speed drifts (shared, throttled) weighs on both alike. Returns the medians and the
+    median of the per-pair ratios."""
+    core = max(os.sched_getaffinity(0))
+    options = CASES[0][1] + ["--threads", "1"]
+    shares, natives, ratios = [], [], []
+    for run in range(runs):
+        report = os.path.join(work, f"paired-native-{run}.json")
+        subprocess.run(["taskset", "-c", str(core), baseline_bench,
+                        "--benchmark_filter=^Engine/Defaults/", f"--benchmark_out={report}",
+                        "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL,
+                       cwd=os.path.dirname(baseline_bench))
+        native = native_seconds(report)[("Defaults", 1)]
+        _, share = smooth(krfhost, photo, os.path.join(work, "paired.bmp"), options,
+                          os.path.join(work, f"paired-{run}.json"), core=core)
+        shares.append(share)
+        natives.append(native)
+        ratios.append(share / native)
+    return median(shares), median(natives), median(ratios), max(ratios)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--photo", required=True)
@@ -83,6 +110,8 @@ def main():
     parser.add_argument("--baseline-module", required=True)
     parser.add_argument("--native", required=True)
     parser.add_argument("--native-baseline", required=True)
+    parser.add_argument("--baseline-engine-bench", required=True,
+                        help="the baseline's native engine_bench, run beside the module")
     parser.add_argument("--peer", required=True)
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
@@ -149,8 +178,11 @@ def main():
     print("\nGoals at the defaults:")
     print(f"  end to end, every core, against OpenCV's whole process on one thread: "
           f"{defaults[cores][0] / peer[1][0]:.2f} (at most 1.0)")
-    print(f"  engine share on one thread against the baseline's native engine on one thread: "
-          f"{defaults[1][1] / native_baseline.get(('Defaults', 1), nan):.2f} (at most 1.0)")
+    paired_share, paired_native, paired_ratio, worst_ratio = paired_defaults(
+        args.krfhost, args.photo, work, args.baseline_engine_bench, max(args.runs, 5))
+    print(f"  engine share on one thread against the baseline's native engine on one thread, "
+          f"in pairs on one core: {paired_share:.3f} s against {paired_native:.3f} s, ratio "
+          f"{paired_ratio:.2f} (at most 1.0; the worst pair {worst_ratio:.2f})")
     for name, figures, _, baseline_share, _ in rows[1:]:
         print(f"  {name}: engine share, every core, {baseline_share / figures[cores][1]:.2f} "
               f"times faster than the baseline module (at least 3)")

@@ -122,25 +122,6 @@ struct Sse2Ops {
             RelaxEight(flows + 8, pull.hi, shift.hi, outside.hi);
         }
     };
-
-    // The sum of the four flows of each lane, by scalar table loads: the differences go through
-    // memory, where each index is one sign-extending load.
-    static void Flows(const int32_t* table, V right, V down, V up, V left, int32_t* flows) {
-        alignas(16) int16_t r[16];
-        alignas(16) int16_t d[16];
-        alignas(16) int16_t u[16];
-        alignas(16) int16_t l[16];
-        Store(r, right);
-        Store(d, down);
-        Store(u, up);
-        Store(l, left);
-        // Keeps the compiler from reading the differences back out of vectors, which costs two
-        // or three instructions where the load costs one.
-        asm("" : "+m"(r), "+m"(d), "+m"(u), "+m"(l));
-        for (int k = 0; k < 16; ++k) {
-            flows[SlotOfLane(k)] = table[r[k]] + table[d[k]] + table[u[k]] + table[l[k]];
-        }
-    }
 };
 
 int32_t SweepSse2(const StripRows& strip) {

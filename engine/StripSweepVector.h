@@ -190,6 +190,29 @@ inline int16_t LaneBound(int32_t k) {
     return static_cast<int16_t>(k < -1 ? -1 : (k > lanes ? lanes : k));
 }
 
+// The sum of the four flows of each lane, by scalar table loads, into the slots Ops::Sums takes
+// them from. The differences go through memory, where each index is one sign-extending load.
+template <typename Ops>
+inline void LookUpFlows(const int32_t* table, typename Ops::V right, typename Ops::V down,
+                        typename Ops::V up, typename Ops::V left, int32_t* flows) {
+    alignas(32) int16_t r[lanes];
+    alignas(32) int16_t d[lanes];
+    alignas(32) int16_t u[lanes];
+    alignas(32) int16_t l[lanes];
+    Ops::Store(r, right);
+    Ops::Store(d, down);
+    Ops::Store(u, up);
+    Ops::Store(l, left);
+    // Keeps the compiler from reading the differences back out of vectors, which costs two or
+    // three instructions where the load costs one.
+    asm("" : "+m"(r), "+m"(d), "+m"(u), "+m"(l));
+    // Unrolled, so that no counter takes a general register and the slots fold to constants.
+#pragma GCC unroll 16
+    for (int k = 0; k < lanes; ++k) {
+        flows[Ops::SlotOfLane(k)] = table[r[k]] + table[d[k]] + table[u[k]] + table[l[k]];
+    }
+}
+
 // What a strip sweep keeps for all of its steps.
 template <typename Ops> struct SweepConstants {
     using V = typename Ops::V;
@@ -237,8 +260,8 @@ SweepStep(const StripRows& strip, Ring& ring, const SweepConstants<Ops>& c, Swee
     const V down = Ops::DownFill(right, strip.below[belowColumn]);
 
     alignas(32) int32_t flows[lanes];
-    Ops::Flows(c.table, Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up),
-               Ops::Sub(v, carry.previous), flows);
+    LookUpFlows<Ops>(c.table, Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up),
+                     Ops::Sub(v, carry.previous), flows);
 
     // Visited: the byte was set, or the lane above or the pixel on the left woke it; and the
     // lane's column s - k lies in 1 ... width - 2, that is s - width + 1 < k < s.

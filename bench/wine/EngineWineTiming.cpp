@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchPhoto.h"
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
 #include "engine/RelaxKernel.h"
@@ -16,30 +17,17 @@
 
 namespace {
 
-bool ReadPhoto(const char* path, int32_t cropWidth, int32_t cropHeight, TestImage& image) {
-    std::FILE* in = std::fopen(path, "rb");
-    if (in == nullptr) {
-        return false;
+// The photograph's top-left corner of at most width x height pixels (all of it for 0).
+TestImage CornerOf(const BenchPhoto& photo, int32_t width, int32_t height) {
+    const int32_t w = width > 0 ? std::min(width, photo.width) : photo.width;
+    const int32_t h = height > 0 ? std::min(height, photo.height) : photo.height;
+    TestImage image = MakeImage(h, w, 3);
+    for (int32_t y = 0; y < h; ++y) {
+        std::memcpy(image.pixels.data() + static_cast<size_t>(y) * w * 3,
+                    photo.pixels.data() + static_cast<size_t>(y) * photo.width * 3,
+                    static_cast<size_t>(w) * 3);
     }
-    int width = 0;
-    int height = 0;
-    int maximum = 0;
-    bool read = false;
-    if (std::fscanf(in, "P6 %d %d %d", &width, &height, &maximum) == 3 && maximum == 255 &&
-        std::fgetc(in) != EOF) {
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-        read = std::fread(pixels.data(), 1, pixels.size(), in) == pixels.size();
-        const int32_t w = cropWidth > 0 ? std::min(cropWidth, width) : width;
-        const int32_t h = cropHeight > 0 ? std::min(cropHeight, height) : height;
-        image = MakeImage(h, w, 3);
-        for (int32_t y = 0; y < h; ++y) {
-            std::memcpy(image.pixels.data() + static_cast<size_t>(y) * w * 3,
-                        pixels.data() + static_cast<size_t>(y) * width * 3,
-                        static_cast<size_t>(w) * 3);
-        }
-    }
-    std::fclose(in);
-    return read;
+    return image;
 }
 
 double SmoothOnce(const TestImage& photo) {
@@ -64,12 +52,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[2]));
-    TestImage photo;
-    if (!ReadPhoto(argv[1], argc > 4 ? std::atoi(argv[3]) : 0, argc > 4 ? std::atoi(argv[4]) : 0,
-                   photo)) {
+    BenchPhoto file;
+    if (!ReadBenchPhoto(argv[1], file)) {
         std::fprintf(stderr, "engine_wine_timing: cannot read %s\n", argv[1]);
         return 1;
     }
+    const TestImage photo =
+        CornerOf(file, argc > 4 ? std::atoi(argv[3]) : 0, argc > 4 ? std::atoi(argv[4]) : 0);
     const struct {
         const char* name;
         RelaxKernelChoice choice;
