@@ -17,7 +17,7 @@
 //
 // The table lookups are scalar loads: on the processors this is made for they outrun vector
 // gathers by far. Everything but their sums fits in 16 bits, which halves the vector work and,
-// in the 32-bit module with its eight vector registers, keeps a step's values out of memory.
+// in the 32-bit module with its eight vector registers, keeps most of a step's values in them.
 #pragma once
 
 #include <emmintrin.h>
