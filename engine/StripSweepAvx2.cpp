@@ -54,33 +54,16 @@ struct Avx2Ops {
                                   0x80);
     }
 
-    // Two 8 x 8 transposes of 16-bit entries at once, one in each 128-bit half.
-    static void Transpose8x8Pairs(__m256i m[8]) {
-        const __m256i a0 = _mm256_unpacklo_epi16(m[0], m[1]);
-        const __m256i a1 = _mm256_unpackhi_epi16(m[0], m[1]);
-        const __m256i a2 = _mm256_unpacklo_epi16(m[2], m[3]);
-        const __m256i a3 = _mm256_unpackhi_epi16(m[2], m[3]);
-        const __m256i a4 = _mm256_unpacklo_epi16(m[4], m[5]);
-        const __m256i a5 = _mm256_unpackhi_epi16(m[4], m[5]);
-        const __m256i a6 = _mm256_unpacklo_epi16(m[6], m[7]);
-        const __m256i a7 = _mm256_unpackhi_epi16(m[6], m[7]);
-        const __m256i b0 = _mm256_unpacklo_epi32(a0, a2);
-        const __m256i b1 = _mm256_unpackhi_epi32(a0, a2);
-        const __m256i b2 = _mm256_unpacklo_epi32(a1, a3);
-        const __m256i b3 = _mm256_unpackhi_epi32(a1, a3);
-        const __m256i b4 = _mm256_unpacklo_epi32(a4, a6);
-        const __m256i b5 = _mm256_unpackhi_epi32(a4, a6);
-        const __m256i b6 = _mm256_unpacklo_epi32(a5, a7);
-        const __m256i b7 = _mm256_unpackhi_epi32(a5, a7);
-        m[0] = _mm256_unpacklo_epi64(b0, b4);
-        m[1] = _mm256_unpackhi_epi64(b0, b4);
-        m[2] = _mm256_unpacklo_epi64(b1, b5);
-        m[3] = _mm256_unpackhi_epi64(b1, b5);
-        m[4] = _mm256_unpacklo_epi64(b2, b6);
-        m[5] = _mm256_unpackhi_epi64(b2, b6);
-        m[6] = _mm256_unpacklo_epi64(b3, b7);
-        m[7] = _mm256_unpackhi_epi64(b3, b7);
-    }
+    // The interleaves of a transpose, one 8 x 8 transpose in each 128-bit half.
+    struct Unpack256 {
+        using W = __m256i;
+        static W Low16(W a, W b) { return _mm256_unpacklo_epi16(a, b); }
+        static W High16(W a, W b) { return _mm256_unpackhi_epi16(a, b); }
+        static W Low32(W a, W b) { return _mm256_unpacklo_epi32(a, b); }
+        static W High32(W a, W b) { return _mm256_unpackhi_epi32(a, b); }
+        static W Low64(W a, W b) { return _mm256_unpacklo_epi64(a, b); }
+        static W High64(W a, W b) { return _mm256_unpackhi_epi64(a, b); }
+    };
     static __m256i Pair(__m128i low, __m128i high) {
         return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     }
@@ -103,8 +86,8 @@ struct Avx2Ops {
             inputActivity[j] =
                 Pair(InputActivity(strip, j, x), InputActivity(strip, j + half, x - half));
         }
-        Transpose8x8Pairs(work);
-        Transpose8x8Pairs(inputActivity);
+        Transpose8x8<Unpack256>(work);
+        Transpose8x8<Unpack256>(inputActivity);
         const __m256i lowByte = _mm256_set1_epi16(0x00FF);
         for (int i = 0; i < half; ++i) {
             const int32_t at = SlotOf(s0 + i);
@@ -122,8 +105,8 @@ struct Avx2Ops {
             work[i] = Load(ring.work + at);
             activity[i] = LoadBytes(ring.activity + at);
         }
-        Transpose8x8Pairs(work);
-        Transpose8x8Pairs(activity);
+        Transpose8x8<Unpack256>(work);
+        Transpose8x8<Unpack256>(activity);
         for (int j = 0; j < half; ++j) {
             const __m256i bytes = _mm256_packus_epi16(activity[j], activity[j]);
             if (j < strip.count) {

@@ -43,32 +43,45 @@ inline int32_t SlotOf(int32_t s) {
     return (s & ringMask) * lanes;
 }
 
-inline void Transpose8x16(__m128i m[8]) {
-    const __m128i a0 = _mm_unpacklo_epi16(m[0], m[1]);
-    const __m128i a1 = _mm_unpackhi_epi16(m[0], m[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(m[2], m[3]);
-    const __m128i a3 = _mm_unpackhi_epi16(m[2], m[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(m[4], m[5]);
-    const __m128i a5 = _mm_unpackhi_epi16(m[4], m[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(m[6], m[7]);
-    const __m128i a7 = _mm_unpackhi_epi16(m[6], m[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
-    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
-    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
-    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
-    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
-    m[0] = _mm_unpacklo_epi64(b0, b4);
-    m[1] = _mm_unpackhi_epi64(b0, b4);
-    m[2] = _mm_unpacklo_epi64(b1, b5);
-    m[3] = _mm_unpackhi_epi64(b1, b5);
-    m[4] = _mm_unpacklo_epi64(b2, b6);
-    m[5] = _mm_unpackhi_epi64(b2, b6);
-    m[6] = _mm_unpacklo_epi64(b3, b7);
-    m[7] = _mm_unpackhi_epi64(b3, b7);
+// Eight vectors of eight 16-bit entries (per 128-bit half) transposed, by the interleaves of
+// Unpack, one set per vector width.
+template <typename Unpack> inline void Transpose8x8(typename Unpack::W m[8]) {
+    using W = typename Unpack::W;
+    const W a0 = Unpack::Low16(m[0], m[1]);
+    const W a1 = Unpack::High16(m[0], m[1]);
+    const W a2 = Unpack::Low16(m[2], m[3]);
+    const W a3 = Unpack::High16(m[2], m[3]);
+    const W a4 = Unpack::Low16(m[4], m[5]);
+    const W a5 = Unpack::High16(m[4], m[5]);
+    const W a6 = Unpack::Low16(m[6], m[7]);
+    const W a7 = Unpack::High16(m[6], m[7]);
+    const W b0 = Unpack::Low32(a0, a2);
+    const W b1 = Unpack::High32(a0, a2);
+    const W b2 = Unpack::Low32(a1, a3);
+    const W b3 = Unpack::High32(a1, a3);
+    const W b4 = Unpack::Low32(a4, a6);
+    const W b5 = Unpack::High32(a4, a6);
+    const W b6 = Unpack::Low32(a5, a7);
+    const W b7 = Unpack::High32(a5, a7);
+    m[0] = Unpack::Low64(b0, b4);
+    m[1] = Unpack::High64(b0, b4);
+    m[2] = Unpack::Low64(b1, b5);
+    m[3] = Unpack::High64(b1, b5);
+    m[4] = Unpack::Low64(b2, b6);
+    m[5] = Unpack::High64(b2, b6);
+    m[6] = Unpack::Low64(b3, b7);
+    m[7] = Unpack::High64(b3, b7);
 }
+
+struct Unpack128 {
+    using W = __m128i;
+    static W Low16(W a, W b) { return _mm_unpacklo_epi16(a, b); }
+    static W High16(W a, W b) { return _mm_unpackhi_epi16(a, b); }
+    static W Low32(W a, W b) { return _mm_unpacklo_epi32(a, b); }
+    static W High32(W a, W b) { return _mm_unpackhi_epi32(a, b); }
+    static W Low64(W a, W b) { return _mm_unpacklo_epi64(a, b); }
+    static W High64(W a, W b) { return _mm_unpackhi_epi64(a, b); }
+};
 
 // Whether every lane has the block's eight columns inside its row.
 inline bool BlockInside(int32_t s0, int32_t width) {
@@ -91,8 +104,8 @@ inline void LoadInsideSse2(const StripRows& strip, Ring& ring, int32_t s0) {
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.input[k] + x)),
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.activity[k] + x)));
         }
-        Transpose8x16(work);
-        Transpose8x16(inputActivity);
+        Transpose8x8<Unpack128>(work);
+        Transpose8x8<Unpack128>(inputActivity);
         for (int i = 0; i < half; ++i) {
             const int32_t at = SlotOf(s0 + i) + group;
             _mm_store_si128(reinterpret_cast<__m128i*>(ring.work + at), work[i]);
@@ -136,8 +149,8 @@ inline void StoreInsideSse2(const StripRows& strip, const Ring& ring, int32_t s0
             activity[i] = _mm_unpacklo_epi8(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ring.activity + at)), zero);
         }
-        Transpose8x16(work);
-        Transpose8x16(activity);
+        Transpose8x8<Unpack128>(work);
+        Transpose8x8<Unpack128>(activity);
         const int end = strip.count - group < half ? strip.count - group : half;
         for (int j = 0; j < end; ++j) {
             const int k = group + j;
