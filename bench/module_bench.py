@@ -81,8 +81,8 @@ def native_seconds(path):
 def paired_defaults(krfhost, photo, work, baseline_bench, runs):
     """The module's engine share at the defaults on one thread, each run right after one of the
     baseline's native engine at the same case, both pinned to the same core, so that a machine
-    whose speed drifts (shared, throttled) weighs on both alike. Returns the medians and the
-    median of the per-pair ratios."""
+    whose speed drifts (shared, throttled) weighs on both alike. Returns both medians, and the
+    median and the worst of the per-pair ratios."""
     core = max(os.sched_getaffinity(0))
     options = CASES[0][1] + ["--threads", "1"]
     shares, natives, ratios = [], [], []

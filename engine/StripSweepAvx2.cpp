@@ -28,7 +28,6 @@ struct Avx2Ops {
             _mm_packus_epi16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1)));
     }
 
-    static V Add(V a, V b) { return _mm256_add_epi16(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V SubSaturated(V a, V b) { return _mm256_subs_epi16(a, b); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }

@@ -3,6 +3,72 @@
 
 namespace {
 
+struct Unpack128 {
+    using W = __m128i;
+    static W Low16(W a, W b) { return _mm_unpacklo_epi16(a, b); }
+    static W High16(W a, W b) { return _mm_unpackhi_epi16(a, b); }
+    static W Low32(W a, W b) { return _mm_unpacklo_epi32(a, b); }
+    static W High32(W a, W b) { return _mm_unpackhi_epi32(a, b); }
+    static W Low64(W a, W b) { return _mm_unpacklo_epi64(a, b); }
+    static W High64(W a, W b) { return _mm_unpackhi_epi64(a, b); }
+};
+
+// Steps s0 ... s0 + 7 of a block inside every row into the ring, eight lanes at a time.
+void LoadEightLanesAtATime(const StripRows& strip, Ring& ring, int32_t s0) {
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    for (int group = 0; group < lanes; group += half) {
+        // Input value and activity byte travel together as the low and high byte of one
+        // 16-bit entry, so that one transpose carries both.
+        __m128i work[half];
+        __m128i inputActivity[half];
+        for (int j = 0; j < half; ++j) {
+            const int k = group + j;
+            const int32_t x = s0 - k;
+            work[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.work[k] + x));
+            inputActivity[j] = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.input[k] + x)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.activity[k] + x)));
+        }
+        Transpose8x8<Unpack128>(work);
+        Transpose8x8<Unpack128>(inputActivity);
+        for (int i = 0; i < half; ++i) {
+            const int32_t at = SlotOf(s0 + i) + group;
+            _mm_store_si128(reinterpret_cast<__m128i*>(ring.work + at), work[i]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ring.input + at),
+                            _mm_slli_epi16(_mm_and_si128(inputActivity[i], lowByte), 5));
+            const __m128i activity = _mm_srli_epi16(inputActivity[i], 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.activity + at),
+                             _mm_packus_epi16(activity, activity));
+        }
+    }
+}
+
+// Steps s0 ... s0 + 7 of a block inside every row back into the strip's rows, eight lanes at a
+// time.
+void StoreEightLanesAtATime(const StripRows& strip, const Ring& ring, int32_t s0) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int group = 0; group < strip.count; group += half) {
+        __m128i work[half];
+        __m128i activity[half];
+        for (int i = 0; i < half; ++i) {
+            const int32_t at = SlotOf(s0 + i) + group;
+            work[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(ring.work + at));
+            activity[i] = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ring.activity + at)), zero);
+        }
+        Transpose8x8<Unpack128>(work);
+        Transpose8x8<Unpack128>(activity);
+        const int end = strip.count - group < half ? strip.count - group : half;
+        for (int j = 0; j < end; ++j) {
+            const int k = group + j;
+            const int32_t x = s0 - k;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.work[k] + x), work[j]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(strip.activity[k] + x),
+                             _mm_packus_epi16(activity[j], activity[j]));
+        }
+    }
+}
+
 struct Sse2Ops {
     // Lanes 0-7 and 8-15, one 16-bit value each.
     struct V {
@@ -33,7 +99,6 @@ struct Sse2Ops {
         _mm_store_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(a.lo, a.hi));
     }
 
-    static V Add(V a, V b) { return {_mm_add_epi16(a.lo, b.lo), _mm_add_epi16(a.hi, b.hi)}; }
     static V Sub(V a, V b) { return {_mm_sub_epi16(a.lo, b.lo), _mm_sub_epi16(a.hi, b.hi)}; }
     static V SubSaturated(V a, V b) {
         return {_mm_subs_epi16(a.lo, b.lo), _mm_subs_epi16(a.hi, b.hi)};
@@ -73,10 +138,10 @@ struct Sse2Ops {
     }
 
     static void LoadInside(const StripRows& strip, Ring& ring, int32_t s0) {
-        LoadInsideSse2(strip, ring, s0);
+        LoadEightLanesAtATime(strip, ring, s0);
     }
     static void StoreInside(const StripRows& strip, const Ring& ring, int32_t s0) {
-        StoreInsideSse2(strip, ring, s0);
+        StoreEightLanesAtATime(strip, ring, s0);
     }
 
     static uint32_t BitPairs(V mask) {

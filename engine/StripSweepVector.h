@@ -73,52 +73,13 @@ template <typename Unpack> inline void Transpose8x8(typename Unpack::W m[8]) {
     m[7] = Unpack::High64(b3, b7);
 }
 
-struct Unpack128 {
-    using W = __m128i;
-    static W Low16(W a, W b) { return _mm_unpacklo_epi16(a, b); }
-    static W High16(W a, W b) { return _mm_unpackhi_epi16(a, b); }
-    static W Low32(W a, W b) { return _mm_unpacklo_epi32(a, b); }
-    static W High32(W a, W b) { return _mm_unpackhi_epi32(a, b); }
-    static W Low64(W a, W b) { return _mm_unpacklo_epi64(a, b); }
-    static W High64(W a, W b) { return _mm_unpackhi_epi64(a, b); }
-};
-
 // Whether every lane has the block's eight columns inside its row.
 inline bool BlockInside(int32_t s0, int32_t width) {
     return s0 >= lanes - 1 && s0 + half - 1 <= width - 1;
 }
 
-// Steps s0 ... s0 + 7 of a block inside every row into the ring, eight lanes at a time.
-inline void LoadInsideSse2(const StripRows& strip, Ring& ring, int32_t s0) {
-    const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    for (int group = 0; group < lanes; group += half) {
-        // Input value and activity byte travel together as the low and high byte of one
-        // 16-bit entry, so that one transpose carries both.
-        __m128i work[half];
-        __m128i inputActivity[half];
-        for (int j = 0; j < half; ++j) {
-            const int k = group + j;
-            const int32_t x = s0 - k;
-            work[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.work[k] + x));
-            inputActivity[j] = _mm_unpacklo_epi8(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.input[k] + x)),
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(strip.activity[k] + x)));
-        }
-        Transpose8x8<Unpack128>(work);
-        Transpose8x8<Unpack128>(inputActivity);
-        for (int i = 0; i < half; ++i) {
-            const int32_t at = SlotOf(s0 + i) + group;
-            _mm_store_si128(reinterpret_cast<__m128i*>(ring.work + at), work[i]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(ring.input + at),
-                            _mm_slli_epi16(_mm_and_si128(inputActivity[i], lowByte), 5));
-            const __m128i activity = _mm_srli_epi16(inputActivity[i], 8);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.activity + at),
-                             _mm_packus_epi16(activity, activity));
-        }
-    }
-}
-
-// Steps s0 ... s0 + 7 into the ring; columns outside a row read as 0.
+// Steps s0 ... s0 + 7 into the ring; columns outside a row read as 0. A block inside every row
+// moves by Ops::LoadInside, with the transposes of its vector width.
 template <typename Ops> inline void LoadBlock(const StripRows& strip, Ring& ring, int32_t s0) {
     if (BlockInside(s0, strip.width)) {
         Ops::LoadInside(strip, ring, s0);
@@ -136,33 +97,7 @@ template <typename Ops> inline void LoadBlock(const StripRows& strip, Ring& ring
     }
 }
 
-// Steps s0 ... s0 + 7 of a block inside every row back into the strip's rows, eight lanes at a
-// time.
-inline void StoreInsideSse2(const StripRows& strip, const Ring& ring, int32_t s0) {
-    const __m128i zero = _mm_setzero_si128();
-    for (int group = 0; group < strip.count; group += half) {
-        __m128i work[half];
-        __m128i activity[half];
-        for (int i = 0; i < half; ++i) {
-            const int32_t at = SlotOf(s0 + i) + group;
-            work[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(ring.work + at));
-            activity[i] = _mm_unpacklo_epi8(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ring.activity + at)), zero);
-        }
-        Transpose8x8<Unpack128>(work);
-        Transpose8x8<Unpack128>(activity);
-        const int end = strip.count - group < half ? strip.count - group : half;
-        for (int j = 0; j < end; ++j) {
-            const int k = group + j;
-            const int32_t x = s0 - k;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.work[k] + x), work[j]);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(strip.activity[k] + x),
-                             _mm_packus_epi16(activity[j], activity[j]));
-        }
-    }
-}
-
-// Steps s0 ... s0 + 7 back into the strip's own rows.
+// Steps s0 ... s0 + 7 back into the strip's own rows (inside every row by Ops::StoreInside).
 template <typename Ops>
 inline void StoreBlock(const StripRows& strip, const Ring& ring, int32_t s0) {
     if (BlockInside(s0, strip.width)) {
