@@ -38,20 +38,20 @@ struct Avx2Ops {
     // b where the mask is set, else a.
     static V Select(V mask, V a, V b) { return _mm256_blendv_epi8(a, b, mask); }
 
-    // Lane k takes lane k - 1; lane 0 takes 0, or `fill`.
-    static V Up(V a) { return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, a, 0x08), 14); }
-    static V UpFill(V a, int16_t fill) {
-        return _mm256_or_si256(
-            Up(a), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<uint16_t>(fill))));
+    // Lane k takes lane k - 1; lane 0 takes 0, or `fill`. Each 128-bit half shifts in the last
+    // lane of the vector made of `before` (low half) and a's low half (high half).
+    static V UpFrom(V a, V before) {
+        return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(a, before, 0x02), 14);
     }
-    // Lane k takes lane k + 1; lane 15 takes 0, or `fill`.
-    static V Down(V a) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, 2); }
-    static V DownFill(V a, int16_t fill) {
-        const V down = Down(a);
-        // Lane 15 alone, by way of a blend of words 7 and 15 inside a blend of dword 7.
-        return _mm256_blend_epi32(down, _mm256_blend_epi16(down, _mm256_set1_epi16(fill), 0x80),
-                                  0x80);
+    static V Up(V a) { return UpFrom(a, _mm256_setzero_si256()); }
+    static V UpFill(V a, int16_t fill) { return UpFrom(a, _mm256_set1_epi16(fill)); }
+    // Lane k takes lane k + 1; lane 15 takes 0, or `fill`. Each half shifts in the first lane of
+    // the vector made of a's high half (low half) and `after` (high half).
+    static V DownFrom(V a, V after) {
+        return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, after, 0x21), a, 2);
     }
+    static V Down(V a) { return DownFrom(a, _mm256_setzero_si256()); }
+    static V DownFill(V a, int16_t fill) { return DownFrom(a, _mm256_set1_epi16(fill)); }
 
     // The interleaves of a transpose, one 8 x 8 transpose in each 128-bit half.
     struct Unpack256 {

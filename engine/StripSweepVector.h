@@ -185,10 +185,25 @@ template <typename Ops> struct SweepConstants {
 
 // What one step hands the next.
 template <typename Ops> struct SweepCarry {
-    typename Ops::V previous; // the new values of the last step
-    typename Ops::V previousWake;
+    using V = typename Ops::V;
+    V previous; // the new values of the last step
+    V previousWake;
+    V lastActive;
+    // Steps each lane was visited in, kept in the lanes (one subtraction of the mask a step) and
+    // moved into `visited` before they can wrap.
+    V visitedLanes;
     int32_t visited;
-    bool lastVisited;
+
+    static constexpr int32_t stepsBetweenCounts = 1 << 15;
+
+    void CountVisited(const V& zero) {
+        alignas(32) uint16_t counts[lanes];
+        Ops::Store(reinterpret_cast<int16_t*>(counts), visitedLanes);
+        for (const uint16_t count : counts) {
+            visited += count;
+        }
+        visitedLanes = zero;
+    }
 };
 
 // Step s of the sweep, its ring slots given (here: s, next: s + 1, last: s - 1). A step whose
@@ -240,9 +255,8 @@ SweepStep(const StripRows& strip, Ring& ring, const SweepConstants<Ops>& c, Swee
     strip.aboveActivity[aboveColumn] |= static_cast<uint8_t>(wakeBits & 1);
     const int32_t wakeColumn = interior ? s - c.lastLane : InteriorColumn(s - c.lastLane, c.width);
     strip.belowActivity[wakeColumn] |= static_cast<uint8_t>((wakeBits >> (2 * c.lastLane)) & 1);
-    const uint32_t activeBits = Ops::BitPairs(active);
-    carry.lastVisited = activeBits != 0;
-    carry.visited += __builtin_popcount(activeBits) / 2;
+    carry.lastActive = active;
+    carry.visitedLanes = Ops::Sub(carry.visitedLanes, active);
 
     carry.previous = stored;
     carry.previousWake = wake;
@@ -261,18 +275,24 @@ template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
         return false;
     }
     LoadBlock<Ops>(strip, ring, 0);
-    SweepCarry<Ops> carry{Ops::Load(ring.work + SlotOf(0)), constants.zero, 0, false};
+    SweepCarry<Ops> carry{Ops::Load(ring.work + SlotOf(0)), constants.zero, constants.zero,
+                          constants.zero, 0};
     const int32_t lastStep = width - 2 + lanes;
     int32_t s0 = 0;
     for (; s0 <= lastStep; s0 += half) {
         if (pace != nullptr && !pace->reach(pace->state, s0 + half)) {
+            carry.CountVisited(constants.zero);
             return carry.visited;
         }
         LoadBlock<Ops>(strip, ring, s0 + half);
         const int32_t end = s0 + half <= lastStep + 1 ? s0 + half : lastStep + 1;
         // With nothing visited at the last step (so no wakes pending and no byte left to
         // settle) and no byte set in the block, the block's steps change nothing.
-        if (!carry.lastVisited && s0 > 0 && end == s0 + half && QuietBlock(ring, s0)) {
+        if ((s0 & (SweepCarry<Ops>::stepsBetweenCounts - 1)) == 0) {
+            carry.CountVisited(constants.zero);
+        }
+        if (s0 > 0 && end == s0 + half && Ops::BitPairs(carry.lastActive) == 0 &&
+            QuietBlock(ring, s0)) {
             carry.previous = Ops::Load(ring.work + SlotOf(end - 1));
             StoreBlock<Ops>(strip, ring, s0 - half);
             continue;
@@ -297,6 +317,7 @@ template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
         }
     }
     StoreBlock<Ops>(strip, ring, s0 - half);
+    carry.CountVisited(constants.zero);
     return carry.visited;
 }
 

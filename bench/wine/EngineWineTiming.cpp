@@ -1,7 +1,7 @@
 // The 32-bit engine's own speed under Wine, by strip kernel: the benchmark photograph (a PPM
 // given on the command line, optionally its top-left corner only) smoothed at the defaults on one
 // thread, the band server serving in place. Prints the fastest and the median of N runs of each
-// kernel, the figures that compare builds on a machine shared with others.
+// kernel (or of the one named), the figures that compare builds on a machine shared with others.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +48,7 @@ double SmoothOnce(const TestImage& photo) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: engine_wine_timing PHOTO.ppm RUNS [WIDTH HEIGHT]\n");
+        std::fprintf(stderr, "usage: engine_wine_timing PHOTO.ppm RUNS [WIDTH HEIGHT [KERNEL]]\n");
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[2]));
@@ -63,8 +63,10 @@ int main(int argc, char** argv) {
         const char* name;
         RelaxKernelChoice choice;
     } kernels[] = {{"avx2", relaxKernelAvx2}, {"sse2", relaxKernelSse2}};
+    const char* only = argc > 5 ? argv[5] : nullptr;
     for (const auto& kernel : kernels) {
-        if (!ChooseRelaxKernel(kernel.choice)) {
+        if ((only != nullptr && std::strcmp(only, kernel.name) != 0) ||
+            !ChooseRelaxKernel(kernel.choice)) {
             continue;
         }
         std::vector<double> seconds;
