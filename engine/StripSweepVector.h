@@ -174,13 +174,14 @@ template <typename Ops> struct SweepConstants {
     const int32_t* table;
     int32_t width;
     int lastLane;
+    uint32_t lastLaneWakeBit; // lane lastLane's bit in Ops::BitPairs
 
     explicit SweepConstants(const StripRows& strip)
         : lane(Ops::LaneNumbers()), zero(Ops::Set(0)), one(Ops::Set(1)), high(Ops::Set(8191)),
           low(Ops::Set(-8191)),
           inStrip(Ops::Greater(Ops::Set(static_cast<int16_t>(strip.count)), lane)),
           sums(strip.bfix, strip.tpos), table(strip.table), width(strip.width),
-          lastLane(strip.count - 1) {}
+          lastLane(strip.count - 1), lastLaneWakeBit(1u << (2 * lastLane)) {}
 };
 
 // What one step hands the next.
@@ -206,21 +207,43 @@ template <typename Ops> struct SweepCarry {
     }
 };
 
-// Step s of the sweep, its ring slots given (here: s, next: s + 1, last: s - 1). A step whose
-// lanes all lie inside their rows (interior: s - 15 >= 1 and s <= width - 2) skips the column
-// tests.
+// Where step s meets the rows above and below the strip: the pixel above lane 0 (and where its
+// wakes go), the pixel below lane 15, and where the last lane's wakes go. A block inside every
+// row computes them once for its eight steps.
+struct NeighbourPixels {
+    const int16_t* above;
+    const int16_t* below;
+    uint8_t* aboveWake;
+    uint8_t* belowWake;
+
+    // For a step that may have lanes outside their rows: their results are thrown away, so
+    // any interior column does for them.
+    static NeighbourPixels OfStep(const StripRows& strip, int32_t s, int lastLane) {
+        return {strip.above + InteriorColumn(s, strip.width),
+                strip.below + InteriorColumn(s - (lanes - 1), strip.width),
+                strip.aboveActivity + InteriorColumn(s, strip.width),
+                strip.belowActivity + InteriorColumn(s - lastLane, strip.width)};
+    }
+    // For step s0 of a block inside every row; step s0 + i's are i further on.
+    static NeighbourPixels OfInsideBlock(const StripRows& strip, int32_t s0, int lastLane) {
+        return {strip.above + s0, strip.below + s0 - (lanes - 1), strip.aboveActivity + s0,
+                strip.belowActivity + s0 - lastLane};
+    }
+};
+
+// Step s of the sweep, its ring slots given (here: s, next: s + 1, last: s - 1) and its pixels
+// of the neighbour rows at offset i of `n`. A step whose lanes all lie inside their rows
+// (interior: s - 15 >= 1 and s <= width - 2) skips the column tests.
 template <typename Ops, bool interior>
-inline __attribute__((always_inline)) void
-SweepStep(const StripRows& strip, Ring& ring, const SweepConstants<Ops>& c, SweepCarry<Ops>& carry,
-          int32_t s, int32_t here, int32_t next, int32_t last) {
+inline __attribute__((always_inline)) void SweepStep(Ring& ring, const SweepConstants<Ops>& c,
+                                                     SweepCarry<Ops>& carry,
+                                                     const NeighbourPixels& n, int32_t i, int32_t s,
+                                                     int32_t here, int32_t next, int32_t last) {
     using V = typename Ops::V;
-    const int32_t aboveColumn = interior ? s : InteriorColumn(s, c.width);
-    const int32_t belowColumn =
-        interior ? s - (lanes - 1) : InteriorColumn(s - (lanes - 1), c.width);
     const V v = Ops::Load(ring.work + here);
     const V right = Ops::Load(ring.work + next);
-    const V up = Ops::UpFill(carry.previous, strip.above[aboveColumn]);
-    const V down = Ops::DownFill(right, strip.below[belowColumn]);
+    const V up = Ops::UpFill(carry.previous, n.above[i]);
+    const V down = Ops::DownFill(right, n.below[i]);
 
     alignas(32) int32_t flows[lanes];
     LookUpFlows<Ops>(c.table, Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up),
@@ -252,9 +275,8 @@ SweepStep(const StripRows& strip, Ring& ring, const SweepConstants<Ops>& c, Swee
     Ops::Store(ring.work + here, stored);
     // Two bits per lane: lane k's are bits 2k and 2k + 1.
     const uint32_t wakeBits = Ops::BitPairs(wakeMask);
-    strip.aboveActivity[aboveColumn] |= static_cast<uint8_t>(wakeBits & 1);
-    const int32_t wakeColumn = interior ? s - c.lastLane : InteriorColumn(s - c.lastLane, c.width);
-    strip.belowActivity[wakeColumn] |= static_cast<uint8_t>((wakeBits >> (2 * c.lastLane)) & 1);
+    n.aboveWake[i] |= static_cast<uint8_t>(wakeBits & 1);
+    n.belowWake[i] |= static_cast<uint8_t>((wakeBits & c.lastLaneWakeBit) != 0);
     carry.lastActive = active;
     carry.visitedLanes = Ops::Sub(carry.visitedLanes, active);
 
@@ -300,16 +322,20 @@ template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
         if (s0 >= lanes && s0 + half - 1 <= width - 2) {
             // The block's slots run on from SlotOf(s0); only the step after it may wrap.
             const int32_t base = SlotOf(s0);
+            const NeighbourPixels neighbours =
+                NeighbourPixels::OfInsideBlock(strip, s0, constants.lastLane);
 #pragma GCC unroll 8
             for (int32_t i = 0; i < half; ++i) {
-                SweepStep<Ops, true>(strip, ring, constants, carry, s0 + i, base + i * lanes,
+                SweepStep<Ops, true>(ring, constants, carry, neighbours, i, s0 + i,
+                                     base + i * lanes,
                                      i + 1 < half ? base + (i + 1) * lanes : SlotOf(s0 + half),
                                      i > 0 ? base + (i - 1) * lanes : SlotOf(s0 - 1));
             }
         } else {
             for (int32_t s = s0 > 0 ? s0 : 1; s < end; ++s) {
-                SweepStep<Ops, false>(strip, ring, constants, carry, s, SlotOf(s), SlotOf(s + 1),
-                                      SlotOf(s - 1));
+                SweepStep<Ops, false>(ring, constants, carry,
+                                      NeighbourPixels::OfStep(strip, s, constants.lastLane), 0, s,
+                                      SlotOf(s), SlotOf(s + 1), SlotOf(s - 1));
             }
         }
         if (s0 >= half) {
