@@ -37,6 +37,9 @@ struct Ring {
     alignas(32) int16_t work[ringSteps * lanes];
     alignas(32) int16_t input[ringSteps * lanes]; // input value * 32
     alignas(32) uint8_t activity[ringSteps * lanes];
+    // The sums of a step's flows, in the slots Ops::Sums takes them from. A sweep whose strip
+    // has fewer rows sums those of its rows' lanes only; the others stay 0.
+    alignas(32) int32_t flows[lanes];
 };
 
 inline int32_t SlotOf(int32_t s) {
@@ -138,9 +141,10 @@ inline int16_t LaneBound(int32_t k) {
     return static_cast<int16_t>(k < -1 ? -1 : (k > lanes ? lanes : k));
 }
 
-// The sum of the four flows of each lane, by scalar table loads, into the slots Ops::Sums takes
-// them from. The differences go through memory, where each index is one sign-extending load.
-template <typename Ops>
+// The sum of the four flows of lanes 0 ... rowLanes - 1, by scalar table loads, into the slots
+// Ops::Sums takes them from. The differences go through memory, where each index is one
+// sign-extending load.
+template <typename Ops, int rowLanes>
 inline void LookUpFlows(const int32_t* table, typename Ops::V right, typename Ops::V down,
                         typename Ops::V up, typename Ops::V left, int32_t* flows) {
     alignas(32) int16_t r[lanes];
@@ -156,7 +160,7 @@ inline void LookUpFlows(const int32_t* table, typename Ops::V right, typename Op
     asm("" : "+m"(r), "+m"(d), "+m"(u), "+m"(l));
     // Unrolled, so that no counter takes a general register and the slots fold to constants.
 #pragma GCC unroll 16
-    for (int k = 0; k < lanes; ++k) {
+    for (int k = 0; k < rowLanes; ++k) {
         flows[Ops::SlotOfLane(k)] = table[r[k]] + table[d[k]] + table[u[k]] + table[l[k]];
     }
 }
@@ -234,7 +238,7 @@ struct NeighbourPixels {
 // Step s of the sweep, its ring slots given (here: s, next: s + 1, last: s - 1) and its pixels
 // of the neighbour rows at offset i of `n`. A step whose lanes all lie inside their rows
 // (interior: s - 15 >= 1 and s <= width - 2) skips the column tests.
-template <typename Ops, bool interior>
+template <typename Ops, bool interior, int rowLanes>
 inline __attribute__((always_inline)) void SweepStep(Ring& ring, const SweepConstants<Ops>& c,
                                                      SweepCarry<Ops>& carry,
                                                      const NeighbourPixels& n, int32_t i, int32_t s,
@@ -245,9 +249,8 @@ inline __attribute__((always_inline)) void SweepStep(Ring& ring, const SweepCons
     const V up = Ops::UpFill(carry.previous, n.above[i]);
     const V down = Ops::DownFill(right, n.below[i]);
 
-    alignas(32) int32_t flows[lanes];
-    LookUpFlows<Ops>(c.table, Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up),
-                     Ops::Sub(v, carry.previous), flows);
+    LookUpFlows<Ops, rowLanes>(c.table, Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up),
+                               Ops::Sub(v, carry.previous), ring.flows);
 
     // Visited: the byte was set, or the lane above or the pixel on the left woke it; and the
     // lane's column s - k lies in 1 ... width - 2, that is s - width + 1 < k < s.
@@ -263,7 +266,7 @@ inline __attribute__((always_inline)) void SweepStep(Ring& ring, const SweepCons
 
     V shift;
     V outside;
-    c.sums.Relax(flows, Ops::Sub(v, Ops::Load(ring.input + here)), shift, outside);
+    c.sums.Relax(ring.flows, Ops::Sub(v, Ops::Load(ring.input + here)), shift, outside);
     const V moved = Ops::Max(Ops::Min(Ops::SubSaturated(v, shift), c.high), c.low);
     const V stored = Ops::Select(active, v, moved);
     const V wakeMask = Ops::And(active, outside);
@@ -287,12 +290,16 @@ inline __attribute__((always_inline)) void SweepStep(Ring& ring, const SweepCons
 // Sweeps the strip once with the vector operations of Ops, whose V holds the sixteen lanes as
 // 16-bit values: work values, their differences (at most 16382 apart) and the input pull all fit,
 // so one vector carries a whole step and only the sums of the flows need 32 bits (Ops::Sums).
-template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
+// Flows are looked up for the first rowLanes lanes, at least the strip's rows.
+template <typename Ops, int rowLanes> int32_t SweepVectorStripOfRows(const StripRows& strip) {
     const int32_t width = strip.width;
     const SweepConstants<Ops> constants(strip);
     const StripPace* pace = strip.pace;
 
     Ring ring;
+    for (int32_t& sum : ring.flows) {
+        sum = 0;
+    }
     if (pace != nullptr && !pace->reach(pace->state, 0)) {
         return false;
     }
@@ -326,16 +333,16 @@ template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
                 NeighbourPixels::OfInsideBlock(strip, s0, constants.lastLane);
 #pragma GCC unroll 8
             for (int32_t i = 0; i < half; ++i) {
-                SweepStep<Ops, true>(ring, constants, carry, neighbours, i, s0 + i,
-                                     base + i * lanes,
-                                     i + 1 < half ? base + (i + 1) * lanes : SlotOf(s0 + half),
-                                     i > 0 ? base + (i - 1) * lanes : SlotOf(s0 - 1));
+                SweepStep<Ops, true, rowLanes>(
+                    ring, constants, carry, neighbours, i, s0 + i, base + i * lanes,
+                    i + 1 < half ? base + (i + 1) * lanes : SlotOf(s0 + half),
+                    i > 0 ? base + (i - 1) * lanes : SlotOf(s0 - 1));
             }
         } else {
             for (int32_t s = s0 > 0 ? s0 : 1; s < end; ++s) {
-                SweepStep<Ops, false>(ring, constants, carry,
-                                      NeighbourPixels::OfStep(strip, s, constants.lastLane), 0, s,
-                                      SlotOf(s), SlotOf(s + 1), SlotOf(s - 1));
+                SweepStep<Ops, false, rowLanes>(
+                    ring, constants, carry, NeighbourPixels::OfStep(strip, s, constants.lastLane),
+                    0, s, SlotOf(s), SlotOf(s + 1), SlotOf(s - 1));
             }
         }
         if (s0 >= half) {
@@ -345,6 +352,18 @@ template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
     StoreBlock<Ops>(strip, ring, s0 - half);
     carry.CountVisited(constants.zero);
     return carry.visited;
+}
+
+// A band's last strip often has only a few rows (at Radius 3, 4 of 16): lanes past them are
+// never visited, so their flows are not looked up.
+template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
+    if (strip.count <= 4) {
+        return SweepVectorStripOfRows<Ops, 4>(strip);
+    }
+    if (strip.count <= 8) {
+        return SweepVectorStripOfRows<Ops, 8>(strip);
+    }
+    return SweepVectorStripOfRows<Ops, lanes>(strip);
 }
 
 } // namespace
