@@ -315,11 +315,11 @@ template <typename Ops, int rowLanes> int32_t SweepVectorStripOfRows(const Strip
         }
         LoadBlock<Ops>(strip, ring, s0 + half);
         const int32_t end = s0 + half <= lastStep + 1 ? s0 + half : lastStep + 1;
-        // With nothing visited at the last step (so no wakes pending and no byte left to
-        // settle) and no byte set in the block, the block's steps change nothing.
         if ((s0 & (SweepCarry<Ops>::stepsBetweenCounts - 1)) == 0) {
             carry.CountVisited(constants.zero);
         }
+        // With nothing visited at the last step (so no wakes pending and no byte left to
+        // settle) and no byte set in the block, the block's steps change nothing.
         if (s0 > 0 && end == s0 + half && Ops::BitPairs(carry.lastActive) == 0 &&
             QuietBlock(ring, s0)) {
             carry.previous = Ops::Load(ring.work + SlotOf(end - 1));
