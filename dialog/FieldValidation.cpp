@@ -1,12 +1,11 @@
 #include "dialog/FieldValidation.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "contract/UtilityLibrary.h"
+#include "dialog/DecimalText.h"
 #include "dialog/DialogItems.h"
 #include "dialog/DialogValues.h"
 #include "dialog/MessageHook.h"
@@ -111,21 +110,13 @@ void AppendText(char* message, const char* text) {
 EntryStatus ParseFieldValue(HWND dialog, int field, float smallest, float largest, float& value) {
     char text[fieldTextSize] = {};
     GetDlgItemTextA(dialog, field, text, fieldTextSize);
-    if (text[0] == '\0') {
+    if (!IsDecimalText(text)) {
         return entryInvalid;
     }
-    char* end = nullptr;
-    const double number = strtod(text, &end);
-    if (end == text || *end != '\0') {
-        return entryInvalid;
-    }
+    const double number = strtod(text, nullptr);
     // Too large for single precision becomes infinite, and so above the largest value.
-    const float parsed = static_cast<float>(number);
-    if (std::isnan(parsed)) {
-        return entryInvalid;
-    }
     EntryStatus status = entryValid;
-    value = parsed;
+    value = static_cast<float>(number);
     if (value < smallest) {
         value = smallest;
         status = entryBelowMinimum;

@@ -139,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"LeadingBlank", radiusFieldItem, " 5", " 5", 5.0f, nullptr},
         EntryCase{"TrailingDecimalPoint", radiusFieldItem, "5.", "5.", 5.0f, nullptr},
         EntryCase{"Exponent", radiusFieldItem, "1e1", "1e1", 10.0f, nullptr},
+        // The C library reads these as numbers; they are not of the fields' form.
+        EntryCase{"Hexadecimal", thresholdFieldItem, "0x10", "25.0", 25.0f, &lastGoodBox},
+        EntryCase{"Infinity", radiusFieldItem, "inf", " 3.0", 3.0f, &lastGoodBox},
+        EntryCase{"HugeNumber", thresholdFieldItem, "1e400", "100.0", 100.0f, &closestBox},
         EntryCase{"OneDecimal", radiusFieldItem, "0.7", "0.7", 0.7f, nullptr},
         EntryCase{"TwoDecimalsKeepTheirText", thresholdFieldItem, "2.35", "2.35", 2.3f, nullptr}),
     [](const testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
