@@ -1,5 +1,6 @@
 #include "dialog/FieldValidation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,34 @@ EntryStatus CorrectEntry(HWND dialog, int field, float& value) {
     return status;
 }
 
+// The whole text a field shows: a short one in place, a longer one in a block of the utility
+// library, so that nothing past the first characters escapes the check.
+struct FieldText {
+    char* text;
+    char local[fieldTextSize];
+};
+
+bool ReadFieldText(HWND dialog, int field, FieldText& read) {
+    const int size = std::max(GetWindowTextLengthA(GetDlgItem(dialog, field)) + 1, fieldTextSize);
+    read.text = read.local;
+    if (size > fieldTextSize) {
+        read.text = static_cast<char*>(AllocPointer(size));
+        if (read.text == nullptr) {
+            return false;
+        }
+    }
+    read.text[0] = '\0';
+    GetDlgItemTextA(dialog, field, read.text, size);
+    return true;
+}
+
+void ReleaseFieldText(FieldText& read) {
+    if (read.text != read.local) {
+        FreePointer(read.text);
+    }
+    read.text = nullptr;
+}
+
 void AppendText(char* message, const char* text) {
     strncat(message, text, warningTextSize - 1 - strlen(message));
 }
@@ -108,12 +137,19 @@ void AppendText(char* message, const char* text) {
 } // namespace
 
 EntryStatus ParseFieldValue(HWND dialog, int field, float smallest, float largest, float& value) {
-    char text[fieldTextSize] = {};
-    GetDlgItemTextA(dialog, field, text, fieldTextSize);
-    if (!IsDecimalText(text)) {
+    FieldText text{};
+    if (!ReadFieldText(dialog, field, text)) {
+        return entryInvalid; // no room to read it whole: judged as no number
+    }
+    double number = 0;
+    const bool isNumber = IsDecimalText(text.text);
+    if (isNumber) {
+        number = strtod(text.text, nullptr);
+    }
+    ReleaseFieldText(text);
+    if (!isNumber) {
         return entryInvalid;
     }
-    const double number = strtod(text, nullptr);
     // Too large for single precision becomes infinite, and so above the largest value.
     EntryStatus status = entryValid;
     value = static_cast<float>(number);

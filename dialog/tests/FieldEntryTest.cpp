@@ -12,10 +12,12 @@
 #include "dialog/DialogItems.h"
 #include "dialog/DialogRunner.h"
 #include "dialog/DialogValues.h"
+#include "dialog/FieldValidation.h"
 #include "dialog/MessageHook.h"
 #include "dialog/tests/DialogHost.h"
 #include "dialog/tests/IdleScript.h"
 #include "entry/OperatingSystemFlags.h"
+#include "hostlib/PluginTestControl.h"
 
 namespace {
 
@@ -143,6 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Hexadecimal", thresholdFieldItem, "0x10", "25.0", 25.0f, &lastGoodBox},
         EntryCase{"Infinity", radiusFieldItem, "inf", " 3.0", 3.0f, &lastGoodBox},
         EntryCase{"HugeNumber", thresholdFieldItem, "1e400", "100.0", 100.0f, &closestBox},
+        // The whole text counts, however long: the "2" took effect as it was typed.
+        EntryCase{"LettersPastThe31stCharacter", thresholdFieldItem,
+                  "2.00000000000000000000000000000000000000zz", " 2.0", 2.0f, &lastGoodBox},
+        EntryCase{"ManyLeadingBlanks", radiusFieldItem, "                                   5",
+                  "                                   5", 5.0f, nullptr},
         EntryCase{"OneDecimal", radiusFieldItem, "0.7", "0.7", 0.7f, nullptr},
         EntryCase{"TwoDecimalsKeepTheirText", thresholdFieldItem, "2.35", "2.35", 2.3f, nullptr}),
     [](const testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
@@ -215,6 +222,51 @@ TEST_F(FieldEntry, TwoBadFieldsAtOkGiveTwoBoxesRadiusFirst) {
     ExpectBoxes({lastGoodBox, closestBox});
     EXPECT_EQ(Block().radius, 3.0f);
     EXPECT_EQ(Block().threshold, 100.0f);
+}
+
+TEST_F(FieldEntry, OkJudgesTheWholeTextOfALongEntry) {
+    InDialog([](HWND dialog) {
+        // Only OK's own check sees the text: Enter on the popup confirms without moving the focus.
+        dialogtest::FocusItem(dialog, qualityPopupItem);
+        SetDlgItemTextA(dialog, thresholdFieldItem, "2.00000000000000000000000000000000000000zz");
+        dialogtest::PressKey(GetFocus(), VK_RETURN);
+    });
+    CloseWarning();
+    InDialog([](HWND dialog) { EXPECT_EQ(ItemText(dialog, thresholdFieldItem), "25.0"); });
+    PressOk();
+    RunExpecting(noError);
+    ExpectBoxes({lastGoodBox});
+    EXPECT_EQ(Block().threshold, 25.0f);
+}
+
+// A text longer than the short buffer is read into a block of the utility library, which is
+// given back; without one the text cannot be judged and counts as no number.
+TEST_F(FieldEntry, ALongTextIsReadWholeIntoABlockThatIsGivenBack) {
+    InDialog([](HWND dialog) {
+        const std::string longValid = std::string(40, ' ') + "5.5";
+        SetDlgItemTextA(dialog, radiusFieldItem, longValid.c_str());
+        int32_t pointersBefore = 0;
+        PluginTestLiveBlocks(&pointersBefore, nullptr);
+        int32_t attemptsBefore = 0;
+        PluginTestAllocationCounts(&attemptsBefore, nullptr);
+        float value = 0;
+        EXPECT_EQ(ParseFieldValue(dialog, radiusFieldItem, 0.1f, 100.0f, value), entryValid);
+        EXPECT_EQ(value, 5.5f);
+        PluginTestFailNextAllocations(1);
+        value = 0;
+        EXPECT_EQ(ParseFieldValue(dialog, radiusFieldItem, 0.1f, 100.0f, value), entryInvalid);
+        EXPECT_EQ(value, 0.0f) << "no value is written for an entry that is not judged";
+        int32_t pointersAfter = 0;
+        PluginTestLiveBlocks(&pointersAfter, nullptr);
+        EXPECT_EQ(pointersAfter, pointersBefore);
+        int32_t attempts = 0;
+        PluginTestAllocationCounts(&attempts, nullptr);
+        EXPECT_EQ(attempts - attemptsBefore, 2) << "one block for each reading of the long text";
+        SetDlgItemTextA(dialog, radiusFieldItem, "3.0");
+        dialogtest::Click(GetDlgItem(dialog, cancelItem));
+    });
+    RunExpecting(userCancelledError);
+    ExpectBoxes({});
 }
 
 TEST_F(FieldEntry, PressingCancelWithABadFieldShowsNoBox) {
