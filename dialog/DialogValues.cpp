@@ -1,7 +1,5 @@
 #include "dialog/DialogValues.h"
 
-#include <cmath>
-
 #include "contract/Vocabulary.h"
 #include "entry/FilterGlobals.h"
 
@@ -9,28 +7,12 @@ DialogState dialogState{};
 
 namespace {
 
-constexpr float positionStep = 0.1f;
 constexpr int16_t smallestPosition = 1;
 constexpr int16_t largestPosition = 1000;
 
 constexpr int16_t qualityOfIndex[] = {smoothQualityLow, smoothQualityMedium, smoothQualityHigh};
 
 } // namespace
-
-float ValueOfPosition(int16_t position) {
-    return static_cast<float>(position) * positionStep;
-}
-
-int16_t PositionOfValue(float value) {
-    const double rounded = std::floor(static_cast<double>(value) * 10.0 + 0.5);
-    if (!(rounded > INT16_MIN)) { // also NaN
-        return rounded > 0 ? INT16_MAX : INT16_MIN;
-    }
-    if (rounded > INT16_MAX) {
-        return INT16_MAX;
-    }
-    return static_cast<int16_t>(rounded);
-}
 
 void CommitDialogValues() {
     currentGlobals->radius = ValueOfPosition(dialogState.radiusPosition);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "dialog/PositionValues.h"
+
 // Kept from one dialog to the next; rebuilt from the run record at every opening.
 struct DialogState {
     int16_t radiusPosition;    // Radius in tenths: the Radius slider's position
@@ -16,12 +18,6 @@ struct DialogState {
 };
 
 extern DialogState dialogState;
-
-// A slider position as a parameter value: the position in tenths, rounded once to single
-// precision.
-float ValueOfPosition(int16_t position);
-// The nearest position of a value, halves upward; values beyond 16 bits give the nearest end.
-int16_t PositionOfValue(float value);
 
 // The working parameters of currentGlobals from the dialog state; an index outside 0 to 2
 // leaves its parameter alone.
