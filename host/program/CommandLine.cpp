@@ -9,6 +9,7 @@
 
 #include "contract/Vocabulary.h"
 #include "host/program/JobError.h"
+#include "host/program/SliderValues.h"
 
 namespace {
 
@@ -286,6 +287,9 @@ double ParseParameterValue(const std::string& option, const std::string& text) {
     }
     if (*value < smallestRangeValue || *value > largestRangeValue) {
         Fail(option + " must be between 0.1 and 100.0, not " + text);
+    }
+    if (const std::optional<int16_t> position = SliderPositionOfText(text)) {
+        return DialogValueOfPosition(*position);
     }
     return *value;
 }

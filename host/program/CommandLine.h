@@ -70,6 +70,7 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // Value parsers shared with the tests; each throws UsageError naming the option.
+// A --radius or --threshold value: whole tenths as the dialog stores them, others as typed.
 double ParseParameterValue(const std::string& option, const std::string& text);
 int16_t ParseQuality(const std::string& text);
 int16_t ParseMode(const std::string& text);

@@ -28,7 +28,7 @@ TEST(KrfhostCommandLine, SmoothTakesEveryOptionInBothSpellings) {
     EXPECT_EQ(options.input, "in.png");
     EXPECT_EQ(options.output, "out.bmp");
     EXPECT_EQ(options.radius, 4.5);
-    EXPECT_EQ(options.threshold, 0.1);
+    EXPECT_EQ(options.threshold, static_cast<double>(0.1f)) << "as the dialog stores 0.1";
     EXPECT_EQ(options.quality, 40);
     EXPECT_EQ(options.mode, 2);
     EXPECT_EQ(options.rect, (AreaRect{1, 2, 30, 40}));
@@ -73,8 +73,14 @@ TEST(KrfhostCommandLine, NamesAndCodesOfQualityAndMode) {
 }
 
 TEST(KrfhostCommandLine, ParameterValuesAtTheEdgesOfTheRange) {
-    const std::pair<const char*, double> accepted[] = {
-        {"0.1", 0.1}, {"100", 100.0}, {"100.0", 100.0}, {"3", 3.0}, {"1e1", 10.0}, {"25.5", 25.5}};
+    const std::pair<const char*, double> accepted[] = {{"0.1", static_cast<double>(0.1f)},
+                                                       {"100", 100.0},
+                                                       {"100.0", 100.0},
+                                                       {"3", 3.0},
+                                                       {"1e1", 10.0},
+                                                       {"25.5", 25.5},
+                                                       {"0.15", 0.15},
+                                                       {"99.95", 99.95}};
     for (const auto& [text, value] : accepted) {
         EXPECT_EQ(ParseParameterValue("--radius", text), value) << text;
     }

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dialog/tests/IdleScript.h"
 #include "host/program/CommandLine.h"
@@ -82,6 +83,41 @@ TEST_F(SmoothWithDialog, OkFiltersWithTheConfirmedValuesAsABatchRunWould) {
         << "the confirmed Radius, not the one given, is filtered with";
     EXPECT_EQ(FileText(folder.File("dialog.json")), FileText(folder.File("batch.json")))
         << "recorded as the module's Finish wrote the confirmed values";
+}
+
+// The dialog stores 50.6 as its slider position 506 times 0.1 in single precision, which is not
+// the value nearest to 50.6; the same text on the command line filters the same.
+TEST_F(SmoothWithDialog, ATypedValueFiltersAsTheSameValueConfirmedInTheDialog) {
+    WriteImage(TestPicture(64, 48, 3), folder.File("in.png")); // big enough to show it
+    const auto optionsOf = [this](const std::string& output, bool dialog) {
+        std::vector<std::string> words = {
+            "smooth", folder.File("in.png"), folder.File(output), "--radius", "50.6", "--threshold",
+            "50.6"};
+        if (dialog) {
+            words.push_back("--dialog");
+        }
+        return ParseCommandLine(words).smooth;
+    };
+    script.Then([](const Idle& idle) {
+        EXPECT_EQ(dialogtest::ItemText(idle.dialog, radiusField), "50.6");
+        // The user types the value again and confirms.
+        dialogtest::FocusItem(idle.dialog, radiusField);
+        dialogtest::ClearField(GetDlgItem(idle.dialog, radiusField));
+        dialogtest::TypeText(GetDlgItem(idle.dialog, radiusField), "50.6");
+    });
+    script.Then([](const Idle& idle) { dialogtest::Click(GetDlgItem(idle.dialog, IDOK)); });
+    RunSmoothJob(optionsOf("dialog.png", true), messages);
+    EXPECT_TRUE(script.Finished());
+    RunSmoothJob(optionsOf("batch.png", false), messages);
+
+    SmoothOptions nearest = Options("nearest.png");
+    nearest.radius = 50.6;
+    nearest.threshold = 50.6;
+    RunSmoothJob(nearest, messages);
+
+    EXPECT_EQ(ReadImage(folder.File("batch.png")), ReadImage(folder.File("dialog.png")));
+    EXPECT_NE(ReadImage(folder.File("nearest.png")), ReadImage(folder.File("dialog.png")))
+        << "a control: the value nearest to 50.6 gives other pixels";
 }
 
 struct CancelCase {

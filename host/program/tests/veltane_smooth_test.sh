@@ -38,6 +38,23 @@ status=$?
 [[ "$(head -c 2 "in put/aus ö.bmp" 2>/dev/null)" == "BM" ]] || fail "no BMP written"
 grep -q '"VMEg"' "in put/act.json" 2>/dev/null || fail "the action does not record edge-only"
 
+# A value in whole tenths goes to the module as the dialog stores its slider position (the tenths
+# times 0.1 in single precision), any other value as typed: the record shows what the module got.
+"$ROOT/veltane" smooth "in put/bild ä.png" "in put/tenths.png" --radius 50.6 --threshold=2.35 \
+    --record "in put/tenths.json" 2>err.txt
+status=$?
+[[ $status -eq 0 ]] || fail "smooth --radius 50.6 exited $status: $(cat err.txt)"
+python3 - "in put/tenths.json" <<'PY' || fail "the record holds other values than the dialog's"
+import json, struct, sys
+def single(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+got = {e["key"]: e["value"] for e in json.load(open(sys.argv[1]))["descriptor"]}
+want = {"Rds ": single(506 * single(0.1)), "Thsh": single(2.35)}
+if got["Rds "] != want["Rds "] or got["Thsh"] != want["Thsh"]:
+    print("recorded", got, "expected", want)
+    sys.exit(1)
+PY
+
 "$ROOT/veltane" smooth "in put/bild ä.png" "in put/again.png" --action "in put/act.json" 2>err.txt
 status=$?
 [[ $status -eq 0 && -f "in put/again.png" ]] || fail "replay exited $status: $(cat err.txt)"
