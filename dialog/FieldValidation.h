@@ -13,8 +13,8 @@ enum EntryStatus : int16_t {
     entryAboveMaximum = -2,
 };
 
-// Parses the field's text; writes the value (clamped to the bounds) unless the text is not a
-// number.
+// Parses the field's whole text, however long; writes the value (clamped to the bounds) unless
+// the text is not a number.
 EntryStatus ParseFieldValue(HWND dialog, int field, float smallest, float largest, float& value);
 
 // EN_CHANGE of a field the user modified: a valid number takes effect at once.
