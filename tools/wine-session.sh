@@ -54,16 +54,37 @@ veltane_install_wine_fonts() {
     done
 }
 
-# Starts the wineserver unless one already serves this prefix; boots the prefix when the
-# server is new, so later Wine processes start in a few tens of milliseconds.
+# Starts the wineserver unless one already serves this prefix, and boots the session unless its
+# system processes (services.exe and the rest) run already, so later Wine processes start in a few
+# tens of milliseconds. The first Wine process of a session starts those and hands them its
+# standard error, which they keep as long as the session lives: that process must be this boot,
+# with every stream redirected, and never a command's host, or a pipe the command writes into
+# stays open long after the command ended. Runs started together boot one after the other (the
+# lock's descriptor is closed for Wine, which would otherwise hold it for good).
 veltane_start_wine() {
     veltane_start_display || return 1
     mkdir -p "$WINEPREFIX"
-    if setsid wineserver -p </dev/null >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/system.reg" ]; then
-        wine wineboot </dev/null >/dev/null 2>&1
+    local lock
+    exec {lock}>"$WINEPREFIX/.veltane-boot.lock"
+    flock "$lock"
+    if setsid wineserver -p </dev/null >/dev/null 2>&1 {lock}>&- ||
+        [ ! -f "$WINEPREFIX/system.reg" ] || ! veltane_session_booted; then
+        wine wineboot </dev/null >/dev/null 2>&1 {lock}>&-
     fi
+    exec {lock}>&-
     veltane_install_wine_fonts
     veltane_no_crash_dialog
+}
+
+# Whether the system processes of this prefix's session run: a services.exe started for it.
+veltane_session_booted() {
+    local pid
+    for pid in $(pgrep -u "$(id -u)" -x services.exe); do
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+            return 0
+        fi
+    done
+    return 1
 }
 
 # Wine's crash dialog waits for a click on a display nobody watches: a crash must end the
@@ -83,13 +104,14 @@ veltane_stop_wine() {
 }
 
 # Ends the Xvfb that this project started for the display, if it still runs: the recorded
-# process must still be an Xvfb serving that display. Any other X server is left alone.
+# process must still be an Xvfb serving that display. Any other X server is left alone, and so is
+# a process that ends while it is looked at (its cmdline is gone: nothing to say about it).
 veltane_stop_display() {
     local pid
     [ -f "$VELTANE_XVFB_PIDFILE" ] || return 0
     pid="$(cat "$VELTANE_XVFB_PIDFILE")"
     if [[ "$pid" =~ ^[0-9]+$ ]] &&
-        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "^Xvfb $DISPLAY "; then
+        tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q "^Xvfb $DISPLAY "; then
         kill "$pid"
     fi
     rm -f "$VELTANE_XVFB_PIDFILE"

@@ -15,6 +15,7 @@
 #include "host/program/JobError.h"
 #include "host/program/ModulesCommand.h"
 #include "host/program/SmoothJob.h"
+#include "host/program/StatusReport.h"
 #include "host/program/TextEncoding.h"
 
 namespace {
@@ -67,5 +68,6 @@ int main() {
     }
     std::cout.flush();
     std::cerr.flush();
+    ReportFinalStatus(static_cast<int>(status));
     return static_cast<int>(status);
 }

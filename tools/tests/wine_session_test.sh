@@ -1,6 +1,6 @@
 #!/bin/bash
 # The Wine session helpers: the display name VELTANE_DISPLAY gives, and `veltane stop` leaving
-# alone any process that is not the project's own Xvfb.
+# alone any process that is not the project's own Xvfb, quietly when that process has ended.
 set -uo pipefail
 
 ROOT="$1"
@@ -42,6 +42,18 @@ other=$!
 kill -0 "$other" 2>/dev/null || fail "stop ended a process that is not the project's Xvfb"
 kill "$other" 2>/dev/null
 wait "$other" 2>/dev/null
+
+# A recorded process that ends while stop looks at it (here: before): stop says nothing.
+true &
+ended=$!
+wait "$ended"
+said="$(
+    export VELTANE_ROOT="$WORK" VELTANE_DISPLAY=:97
+    source "$ROOT/tools/wine-session.sh"
+    echo "$ended" >"$VELTANE_XVFB_PIDFILE"
+    veltane_stop_display 2>&1
+)"
+[[ -z "$said" ]] || fail "stop of an ended process said: $said"
 rm -rf "$WORK"
 
 if [[ $failures -eq 0 ]]; then

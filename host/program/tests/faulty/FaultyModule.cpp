@@ -3,7 +3,8 @@
 // P: Prepare, S: Start), so the host's crash report can be tried on every step of a run. U faults
 // in Continue after removing the host's handler of unhandled faults, as a careless module might,
 // so that the fault reaches the system's debugger and only a watchdog outside can end the run.
-// L faults as it is loaded, in DllMain.
+// L faults as it is loaded, in DllMain. X ends its process in Continue with the fault's code, as
+// Wine's debugger does when it finishes with a crashed program before a watchdog sees it.
 #include <windows.h>
 
 #include <cstdint>
@@ -45,6 +46,9 @@ extern "C" void __cdecl ENTRYPOINT(int16_t selector, void*, intptr_t*, int16_t* 
     if (selector == 4 && letter == 'U') {
         SetUnhandledExceptionFilter(nullptr);
         Fault();
+    }
+    if (selector == 4 && letter == 'X') {
+        TerminateProcess(GetCurrentProcess(), UINT(EXCEPTION_ACCESS_VIOLATION));
     }
     if ((selector == 2 && letter == 'P') || (selector == 3 && letter == 'S') ||
         (selector == 4 && letter == 'C')) {
