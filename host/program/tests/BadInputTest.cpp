@@ -341,6 +341,19 @@ const BadRun badRuns[] = {
          return std::vector<std::string>{f.File("in.png"), f.File("nul/out.png")};
      },
      "\"nul\" is the name of a device on Windows", 1},
+    // One run, one outcome: an output that cannot be written leaves the others unwritten too.
+    {"times naming a folder",
+     [](auto& f) {
+         std::filesystem::create_directory(f.Path() / L"t.json");
+         return Plain(f, {"--times", f.File("t.json")});
+     },
+     "t.json: it is a folder", 1},
+    {"record naming a folder",
+     [](auto& f) {
+         std::filesystem::create_directory(f.Path() / L"r.json");
+         return Plain(f, {"--record", f.File("r.json")});
+     },
+     "r.json: it is a folder", 1},
     {"module faulting in Continue", [](auto& f) { return WithFaultingModule(f, 'C'); },
      "the module crashed: exception C0000005 in ENTRYPOINT during Continue", 1},
     {"module faulting in Prepare", [](auto& f) { return WithFaultingModule(f, 'P'); },
@@ -362,6 +375,7 @@ TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
         }
         const std::string earlierOut = ReadBytes(folder.File("out.png"));
         const std::vector<std::string> before = folder.Names();
+        const std::map<std::string, std::string> contentsBefore = folder.Contents();
         if (std::find(arguments.begin(), arguments.end(), "--record") == arguments.end()) {
             arguments.insert(arguments.end(), {"--record", folder.File("rec.json")});
         }
@@ -374,6 +388,7 @@ TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
         EXPECT_EQ(outcome.out, "") << bad.name;
         EXPECT_EQ(folder.Names(), before) << bad.name << ": a file was left behind";
         EXPECT_EQ(ReadBytes(folder.File("out.png")), earlierOut) << bad.name;
+        EXPECT_EQ(folder.Contents(), contentsBefore) << bad.name << ": a file was changed";
     }
 }
 
