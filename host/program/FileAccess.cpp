@@ -221,6 +221,24 @@ void PendingFile::Commit() {
     FlushFileBuffers(handle_);
 }
 
+void PendingFile::RequireOwnName() const {
+    const std::wstring typed = final_.filename().wstring();
+    if (typed.empty() || typed.find_first_of(L"*?") != std::wstring::npos) {
+        return; // no name to match, or one that would match other names; the rename refuses it
+    }
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(final_.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    FindClose(search);
+    if (typed != found.cFileName) {
+        throw JobError("cannot write " + name_ + ": " + Utf8FromWide(found.cFileName) +
+                       " was made beside it during the run, and Windows names do not tell case "
+                       "apart, so it would be replaced");
+    }
+}
+
 void PendingFile::KeepEarlier() {
     const DWORD attributes = GetFileAttributesW(final_.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -268,6 +286,11 @@ void CommitTogether(std::span<PendingFile* const> files) {
     } unlock;
     size_t committed = 0;
     try {
+        // The names were checked before the run; a file made since under another spelling
+        // (by another run, say) must not be replaced either.
+        for (PendingFile* file : files) {
+            file->RequireOwnName();
+        }
         // The last commit is never undone, so the file it replaces need not be kept.
         for (size_t index = 0; index + 1 < files.size(); ++index) {
             files[index]->KeepEarlier();

@@ -35,6 +35,9 @@ public:
 
 private:
     friend void CommitTogether(std::span<PendingFile* const> files);
+    // Throws JobError when the final name now reaches a file spelled otherwise, which the rename
+    // would replace.
+    void RequireOwnName() const;
     // Keeps the file that Commit will replace under a second name beside it, so that Revert can
     // put it back; throws JobError.
     void KeepEarlier();

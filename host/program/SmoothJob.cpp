@@ -178,8 +178,8 @@ void DumpDisplays(HostSession& session, DisplayDump& dump) {
     });
 }
 
-// Every file name as Windows takes it, and a record and times that overwrite none of the run's
-// other files.
+// Every file name as Windows takes it, every output under its own spelling, and a record and
+// times that overwrite none of the run's other files.
 void RequireUsableNames(const SmoothOptions& options) {
     std::vector<std::pair<const char*, std::string>> files = {{"the input", options.input},
                                                               {"the output", options.output}};
@@ -197,8 +197,9 @@ void RequireUsableNames(const SmoothOptions& options) {
     if (options.modulesFolder) {
         RequireUnalteredName(*options.modulesFolder);
     }
+    RequireOwnSpelling(options.output);
     if (options.displayDump) {
-        RequireUnalteredName(*options.displayDump);
+        RequireOwnSpelling(*options.displayDump);
     }
     if (options.record) {
         RequireUnalteredName(*options.record);
@@ -208,6 +209,7 @@ void RequireUsableNames(const SmoothOptions& options) {
                                " (" + name + "); the recorded action would overwrite it");
             }
         }
+        RequireOwnSpelling(*options.record);
         files.emplace_back("the recorded action", *options.record);
     }
     if (options.times) {
@@ -218,6 +220,7 @@ void RequireUsableNames(const SmoothOptions& options) {
                                " (" + name + "); the times would overwrite it");
             }
         }
+        RequireOwnSpelling(*options.times);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -68,7 +69,8 @@ const std::vector<std::string> outputNames = {"out.png", "act.json", "times.json
 // What stands in an output's way by the time of the commit.
 enum class Block {
     none,
-    folder, // a folder was made under its name
+    folder,    // a folder was made under its name
+    otherCase, // a file was made under its name in capitals
 };
 
 struct CommitCase {
@@ -85,7 +87,16 @@ const CommitCase commitCases[] = {
     {"the middle fails: the file the first replaced comes back", {0}, 1, Block::folder},
     {"the last fails: a new file goes, a replaced one comes back", {1}, 2, Block::folder},
     {"the last fails after two replaced files", {0, 1}, 2, Block::folder},
+    {"a file in capitals made beside the last: nothing is touched", {0}, 2, Block::otherCase},
+    {"a file in capitals made beside the first: it stays", {1}, 0, Block::otherCase},
 };
+
+std::string Capitals(std::string name) {
+    for (char& letter : name) {
+        letter = char(std::toupper(uint8_t(letter)));
+    }
+    return name;
+}
 
 TEST(KrfhostPendingFile, OutputsCommittedTogetherAreAllWrittenOrNone) {
     for (const CommitCase& c : commitCases) {
@@ -108,6 +119,10 @@ TEST(KrfhostPendingFile, OutputsCommittedTogetherAreAllWrittenOrNone) {
         if (c.block == Block::folder) {
             std::filesystem::create_directory(folder / outputNames[c.blocked]);
             expected[outputNames[c.blocked]] = "/";
+        } else if (c.block == Block::otherCase) {
+            const std::string other = Capitals(outputNames[c.blocked]);
+            Put(folder / other, "another run's " + other);
+            expected[other] = "another run's " + other;
         } else {
             for (const std::string& name : outputNames) {
                 expected[name] = "new " + name;
