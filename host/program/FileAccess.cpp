@@ -48,12 +48,20 @@ private:
     HANDLE handle_;
 };
 
-std::filesystem::path TemporaryBeside(const std::filesystem::path& finalPath) {
+// A name beside `finalPath` that no other file has: the start of the final name (so that a name
+// near Windows' limit of 255 characters still leaves room), the process, a serial and `ending`.
+std::filesystem::path NameBeside(const std::filesystem::path& finalPath, const wchar_t* ending) {
+    constexpr size_t stemLength = 64;
     static std::atomic<unsigned> serial{0};
-    std::filesystem::path temporary = finalPath;
-    temporary += L".krfhost-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(serial++) + L".tmp";
-    return temporary;
+    std::wstring stem = finalPath.filename().wstring();
+    if (stem.size() > stemLength) {
+        stem.resize(stemLength);
+        if (IS_HIGH_SURROGATE(stem.back())) {
+            stem.pop_back();
+        }
+    }
+    return finalPath.parent_path() / (stem + L".krfhost-" + std::to_wstring(GetCurrentProcessId()) +
+                                      L"-" + std::to_wstring(serial++) + ending);
 }
 
 } // namespace
@@ -147,8 +155,7 @@ void UnlockCommits() {
 }
 
 PendingFile::PendingFile(std::filesystem::path finalPath, std::string name)
-    : final_(std::move(finalPath)), temporary_(TemporaryBeside(final_)), name_(std::move(name)),
-      handle_(INVALID_HANDLE_VALUE) {}
+    : final_(std::move(finalPath)), name_(std::move(name)), handle_(INVALID_HANDLE_VALUE) {}
 
 PendingFile::~PendingFile() {
     if (handle_ != INVALID_HANDLE_VALUE) {
@@ -156,25 +163,40 @@ PendingFile::~PendingFile() {
     }
 }
 
-void PendingFile::Write(std::span<const uint8_t> bytes) {
+void PendingFile::Open() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        return;
+    }
     const DWORD attributes = GetFileAttributesW(final_.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         throw JobError("cannot write " + name_ + ": it is a folder");
     }
-    HANDLE file = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    // A name that is taken (by a file left from a process long gone) is passed over.
+    constexpr int attempts = 16;
+    for (int attempt = 1;; ++attempt) {
+        temporary_ = NameBeside(final_, L".tmp");
+        handle_ = CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == attempts) {
+            throw JobError("cannot write " + name_ + ": " + ErrorText(error));
+        }
+    }
+    if (!MarkForDeletion(handle_, true)) {
         throw JobError("cannot write " + name_ + ": " + LastErrorText());
     }
-    handle_ = file;
-    if (!MarkForDeletion(file, true)) {
-        throw JobError("cannot write " + name_ + ": " + LastErrorText());
-    }
+}
+
+void PendingFile::Write(std::span<const uint8_t> bytes) {
+    Open();
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD put = 0;
         const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 24));
-        if (!WriteFile(file, bytes.data() + done, want, &put, nullptr) || put == 0) {
+        if (!WriteFile(handle_, bytes.data() + done, want, &put, nullptr) || put == 0) {
             throw JobError("cannot write " + name_ + ": " + LastErrorText());
         }
         done += put;
@@ -197,4 +219,106 @@ void PendingFile::Commit() {
         throw JobError("cannot write " + name_ + ": " + reason);
     }
     FlushFileBuffers(handle_);
+}
+
+void PendingFile::RequireOwnName() const {
+    const std::wstring typed = final_.filename().wstring();
+    if (typed.empty() || typed.find_first_of(L"*?") != std::wstring::npos) {
+        return; // no name to match, or one that would match other names; the rename refuses it
+    }
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(final_.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    FindClose(search);
+    if (typed != found.cFileName) {
+        throw JobError("cannot write " + name_ + ": " + Utf8FromWide(found.cFileName) +
+                       " was made beside it during the run, and Windows names do not tell case "
+                       "apart, so it would be replaced");
+    }
+}
+
+void PendingFile::KeepEarlier() {
+    const DWORD attributes = GetFileAttributesW(final_.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return; // nothing to keep; a folder fails the commit itself
+    }
+    const std::filesystem::path earlier = NameBeside(final_, L".old");
+    // A second link costs nothing; a copy serves on file systems without links.
+    if (!CreateHardLinkW(earlier.c_str(), final_.c_str(), nullptr) &&
+        !CopyFileW(final_.c_str(), earlier.c_str(), TRUE)) {
+        throw JobError("cannot write " + name_ + ": the file it replaces cannot be kept until " +
+                       "every output is in place: " + LastErrorText());
+    }
+    earlier_ = earlier;
+}
+
+bool PendingFile::Revert() {
+    if (earlier_.empty()) {
+        // There was no file of that name: the new one goes as its handle closes.
+        const bool marked = MarkForDeletion(handle_, true);
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return marked;
+    }
+    // Closed first: Wine does not rename over a file that is open.
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!MoveFileExW(earlier_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return false;
+    }
+    earlier_.clear();
+    return true;
+}
+
+void PendingFile::DropEarlier() {
+    if (!earlier_.empty()) {
+        DeleteFileW(earlier_.c_str());
+        earlier_.clear();
+    }
+}
+
+void CommitTogether(std::span<PendingFile* const> files) {
+    LockCommits();
+    struct Unlock {
+        ~Unlock() { UnlockCommits(); }
+    } unlock;
+    size_t committed = 0;
+    try {
+        // The names were checked before the run; a file made since under another spelling
+        // (by another run, say) must not be replaced either.
+        for (PendingFile* file : files) {
+            file->RequireOwnName();
+        }
+        // The last commit is never undone, so the file it replaces need not be kept.
+        for (size_t index = 0; index + 1 < files.size(); ++index) {
+            files[index]->KeepEarlier();
+        }
+        for (; committed < files.size(); ++committed) {
+            files[committed]->Commit();
+        }
+    } catch (const JobError& error) {
+        std::string stranded;
+        for (size_t index = committed; index-- > 0;) {
+            PendingFile& file = *files[index];
+            if (file.Revert()) {
+                continue;
+            }
+            if (file.earlier_.empty()) {
+                stranded += "; " + file.name_ + " was written and could not be removed again";
+            } else {
+                stranded += "; " + file.name_ + " was replaced, and what it held is now in " +
+                            Utf8FromPath(file.earlier_);
+                file.earlier_.clear(); // the only copy: it stays
+            }
+        }
+        for (PendingFile* file : files) {
+            file->DropEarlier();
+        }
+        throw JobError(error.what() + stranded);
+    }
+    for (PendingFile* file : files) {
+        file->DropEarlier();
+    }
 }

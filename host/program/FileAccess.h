@@ -23,6 +23,9 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile();
 
+    // Makes the temporary file now, so that an output that cannot be written is refused before
+    // the work that fills it; throws JobError. Write makes it when Open was not called.
+    void Open();
     // Writes the whole content to the temporary file; throws JobError.
     void Write(std::span<const uint8_t> bytes);
     // Replaces the final file with the temporary one; throws JobError.
@@ -31,11 +34,31 @@ public:
     const std::filesystem::path& TemporaryPath() const { return temporary_; }
 
 private:
+    friend void CommitTogether(std::span<PendingFile* const> files);
+    // Throws JobError when the final name now reaches a file spelled otherwise, which the rename
+    // would replace.
+    void RequireOwnName() const;
+    // Keeps the file that Commit will replace under a second name beside it, so that Revert can
+    // put it back; throws JobError.
+    void KeepEarlier();
+    // Undoes Commit: the earlier file back under the final name, or no file there when there was
+    // none. False when that failed (the earlier file then stays under its second name).
+    bool Revert();
+    // Removes the second name of the earlier file once it is no longer needed.
+    void DropEarlier();
+
     std::filesystem::path final_;
     std::filesystem::path temporary_;
+    std::filesystem::path earlier_; // the earlier file's second name while the commit may be undone
     std::string name_;
     void* handle_; // the open temporary file, or INVALID_HANDLE_VALUE
 };
+
+// Commits all files or none: each is written completely first; when one commit fails, those
+// already made are undone (an earlier file comes back, a new one goes) and JobError names the
+// failure. The commit lock is held throughout, so an interrupt ends the program before the first
+// commit or after the last.
+void CommitTogether(std::span<PendingFile* const> files);
 
 // Commits hold this lock; an interrupt takes it before it ends the program, so no commit is cut
 // between clearing the deletion mark and the rename.

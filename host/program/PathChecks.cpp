@@ -64,6 +64,27 @@ private:
     BY_HANDLE_FILE_INFORMATION info_{};
 };
 
+struct FolderEntry {
+    std::wstring name; // as it is spelled on disk
+    bool folder = false;
+};
+
+// The entry that Windows finds for `path`, by any of its spellings.
+std::optional<FolderEntry> FindEntry(const std::filesystem::path& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    FindClose(search);
+    return FolderEntry{found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+}
+
+bool SameLetters(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 std::wstring FullPath(const std::wstring& path) {
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(path, error);
@@ -94,6 +115,59 @@ std::optional<std::string> AlteredNameReason(const std::string& name) {
 
 void RequireUnalteredName(const std::string& name) {
     if (const std::optional<std::string> reason = AlteredNameReason(name)) {
+        throw JobError(name + ": " + *reason);
+    }
+}
+
+std::optional<std::string> OtherSpellingReason(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path full =
+        std::filesystem::absolute(PathFromUtf8(name), error).lexically_normal();
+    if (error) {
+        return std::nullopt;
+    }
+    const std::filesystem::path parts = full.relative_path();
+    std::filesystem::path reached = full.root_path();
+    for (auto part = parts.begin(); part != parts.end(); ++part) {
+        reached /= *part;
+        const std::wstring typed = part->wstring();
+        if (typed.empty() || typed == L"." || typed == L"..") {
+            continue;
+        }
+        // A search pattern would match other names; Windows refuses such a name when it is opened.
+        if (typed.find_first_of(L"*?<>\"") != std::wstring::npos) {
+            return std::nullopt;
+        }
+        const std::optional<FolderEntry> entry = FindEntry(reached);
+        if (!entry) {
+            return std::nullopt;
+        }
+        if (entry->name == typed) {
+            continue;
+        }
+        const std::string found = Utf8FromWide(entry->name);
+        const std::string kind = entry->folder ? "folder" : "file";
+        const bool replaced = std::next(part) == parts.end() && !entry->folder;
+        if (!SameLetters(entry->name, typed)) {
+            return "Windows takes \"" + Utf8FromWide(typed) + "\" for the " + kind + " " + found +
+                   ", which exists; choose another name";
+        }
+        if (replaced) {
+            return "a file " + found +
+                   " exists, and Windows names do not tell case apart, so it would be replaced; "
+                   "name it " +
+                   found + " to replace it, or choose another name";
+        }
+        return "a " + kind + " " + found +
+               " exists, and Windows names do not tell case apart, so \"" + Utf8FromWide(typed) +
+               "\" would name it; spell it " + found + ", or choose another name";
+    }
+    return std::nullopt;
+}
+
+void RequireOwnSpelling(const std::string& name) {
+    RequireUnalteredName(name);
+    if (const std::optional<std::string> reason = OtherSpellingReason(name)) {
         throw JobError(name + ": " + *reason);
     }
 }

@@ -18,8 +18,8 @@
 #include "host/program/PathChecks.h"
 #include "host/program/ProgressBar.h"
 #include "host/program/ResultNames.h"
-#include "host/program/RunTimes.h"
 #include "host/program/RunImages.h"
+#include "host/program/RunTimes.h"
 #include "host/program/SmoothingTerms.h"
 #include "host/program/TextEncoding.h"
 
@@ -178,7 +178,8 @@ void DumpDisplays(HostSession& session, DisplayDump& dump) {
     });
 }
 
-// Every file name as Windows takes it, and a record that overwrites none of the run's other files.
+// Every file name as Windows takes it, every output under its own spelling, and a record and
+// times that overwrite none of the run's other files.
 void RequireUsableNames(const SmoothOptions& options) {
     std::vector<std::pair<const char*, std::string>> files = {{"the input", options.input},
                                                               {"the output", options.output}};
@@ -196,8 +197,9 @@ void RequireUsableNames(const SmoothOptions& options) {
     if (options.modulesFolder) {
         RequireUnalteredName(*options.modulesFolder);
     }
+    RequireOwnSpelling(options.output);
     if (options.displayDump) {
-        RequireUnalteredName(*options.displayDump);
+        RequireOwnSpelling(*options.displayDump);
     }
     if (options.record) {
         RequireUnalteredName(*options.record);
@@ -207,6 +209,7 @@ void RequireUsableNames(const SmoothOptions& options) {
                                " (" + name + "); the recorded action would overwrite it");
             }
         }
+        RequireOwnSpelling(*options.record);
         files.emplace_back("the recorded action", *options.record);
     }
     if (options.times) {
@@ -217,6 +220,7 @@ void RequireUsableNames(const SmoothOptions& options) {
                                " (" + name + "); the times would overwrite it");
             }
         }
+        RequireOwnSpelling(*options.times);
     }
 }
 
@@ -253,6 +257,20 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     }
     if (options.times) {
         RequireFolderOf(PathFromUtf8(*options.times), *options.times);
+    }
+    // Every output's temporary file exists before the work begins, so that one that cannot be
+    // written is refused before anything runs; none is moved into place until all are written.
+    PendingFile imageFile(PathFromUtf8(options.output), options.output);
+    imageFile.Open();
+    std::optional<PendingFile> actionFile;
+    if (options.record) {
+        actionFile.emplace(PathFromUtf8(*options.record), *options.record);
+        actionFile->Open();
+    }
+    std::optional<PendingFile> timesFile;
+    if (options.times) {
+        timesFile.emplace(PathFromUtf8(*options.times), *options.times);
+        timesFile->Open();
     }
     const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
     if ((options.action || options.record) && !module.event) {
@@ -294,7 +312,6 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     times.session = session.Times();
     WarnAboutEntriesNotTaken(session, handedIn, messages);
 
-    // Both outputs are written beside their names first and moved into place only when both are.
     Image8 outputImage = session.Output();
     KeepInputTransparency(inputs.description, session.Source(), outputImage);
     if (inputs.description.hasTransparency && OutputFormatOf(options.output) == ImageFormat::jpeg) {
@@ -302,24 +319,19 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
                  << " is written without alpha\n";
     }
     phaseStart = std::chrono::steady_clock::now();
-    PendingFile imageFile(PathFromUtf8(options.output), options.output);
     imageFile.Write(EncodeForFile(outputImage, options.output));
-    std::optional<PendingFile> actionFile;
-    if (options.record) {
-        const std::string text = RecordedActionText(session, handedIn, module, *options.record);
-        actionFile.emplace(PathFromUtf8(*options.record), *options.record);
-        actionFile->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    }
-    imageFile.Commit();
+    std::vector<PendingFile*> outputs = {&imageFile};
     if (actionFile) {
-        actionFile->Commit();
+        const std::string text = RecordedActionText(session, handedIn, module, *options.record);
+        actionFile->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        outputs.push_back(&*actionFile);
     }
     times.write = SecondsSince(phaseStart);
-    if (options.times) {
+    if (timesFile) {
         times.total = SecondsSince(commandStart);
         const std::string text = FormatRunTimes(times);
-        PendingFile timesFile(PathFromUtf8(*options.times), *options.times);
-        timesFile.Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-        timesFile.Commit();
+        timesFile->Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        outputs.push_back(&*timesFile);
     }
+    CommitTogether(outputs);
 }

@@ -341,6 +341,57 @@ const BadRun badRuns[] = {
          return std::vector<std::string>{f.File("in.png"), f.File("nul/out.png")};
      },
      "\"nul\" is the name of a device on Windows", 1},
+    // Windows matches names without regard to case: a name that differs from an existing one
+    // only in case would replace that file or write into that folder.
+    {"output differing from a file only in case",
+     [](auto& f) {
+         WriteBytes(f.File("keep.png"), "kept");
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("KEEP.png")};
+     },
+     "KEEP.png: a file keep.png exists, and Windows names do not tell case apart, so it would be "
+     "replaced",
+     1},
+    {"output in a folder differing only in case",
+     [](auto& f) {
+         std::filesystem::create_directory(f.Path() / L"sub");
+         WriteBytes(f.File("sub/out.png"), "kept");
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("Sub/out.png")};
+     },
+     "a folder sub exists, and Windows names do not tell case apart, so \"Sub\" would name it", 1},
+    {"record differing from a file only in case",
+     [](auto& f) {
+         WriteBytes(f.File("r.json"), "kept");
+         return Plain(f, {"--record", f.File("R.json")});
+     },
+     "R.json: a file r.json exists, and Windows names do not tell case apart", 1},
+    {"times differing from a file only in case",
+     [](auto& f) {
+         WriteBytes(f.File("t.json"), "kept");
+         return Plain(f, {"--times", f.File("T.JSON")});
+     },
+     "T.JSON: a file t.json exists, and Windows names do not tell case apart", 1},
+    {"display dump in a folder differing only in case",
+     [](auto& f) {
+         std::filesystem::create_directory(f.Path() / L"shown");
+         WriteBytes(f.File("shown/display.tsv"), "kept");
+         return Plain(f, {"--display-dump", f.File("SHOWN")});
+     },
+     "a folder shown exists, and Windows names do not tell case apart", 1},
+    // One run, one outcome: an output that cannot be written leaves the others unwritten too.
+    {"times naming a folder",
+     [](auto& f) {
+         std::filesystem::create_directory(f.Path() / L"t.json");
+         return Plain(f, {"--times", f.File("t.json")});
+     },
+     "t.json: it is a folder", 1},
+    {"record naming a folder",
+     [](auto& f) {
+         std::filesystem::create_directory(f.Path() / L"r.json");
+         return Plain(f, {"--record", f.File("r.json")});
+     },
+     "r.json: it is a folder", 1},
     {"module faulting in Continue", [](auto& f) { return WithFaultingModule(f, 'C'); },
      "the module crashed: exception C0000005 in ENTRYPOINT during Continue", 1},
     {"module faulting in Prepare", [](auto& f) { return WithFaultingModule(f, 'P'); },
@@ -362,6 +413,7 @@ TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
         }
         const std::string earlierOut = ReadBytes(folder.File("out.png"));
         const std::vector<std::string> before = folder.Names();
+        const std::map<std::string, std::string> contentsBefore = folder.Contents();
         if (std::find(arguments.begin(), arguments.end(), "--record") == arguments.end()) {
             arguments.insert(arguments.end(), {"--record", folder.File("rec.json")});
         }
@@ -374,6 +426,7 @@ TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
         EXPECT_EQ(outcome.out, "") << bad.name;
         EXPECT_EQ(folder.Names(), before) << bad.name << ": a file was left behind";
         EXPECT_EQ(ReadBytes(folder.File("out.png")), earlierOut) << bad.name;
+        EXPECT_EQ(folder.Contents(), contentsBefore) << bad.name << ": a file was changed";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "host/program/tests/Fixtures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -39,6 +40,32 @@ std::vector<std::string> ScratchFolder::Names() const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+namespace {
+
+// The size and a 64-bit FNV-1a hash of the bytes: short enough to read in a failure.
+std::string Fingerprint(const std::string& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char byte : bytes) {
+        hash = (hash ^ uint8_t(byte)) * 1099511628211ull;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu bytes, %016llx", bytes.size(),
+                  static_cast<unsigned long long>(hash));
+    return text;
+}
+
+} // namespace
+
+std::map<std::string, std::string> ScratchFolder::Contents() const {
+    std::map<std::string, std::string> contents;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(path_)) {
+        const std::string name = Utf8FromPath(item.path().lexically_relative(path_));
+        contents[name] =
+            item.is_directory() ? "/" : Fingerprint(ReadBytes(Utf8FromPath(item.path())));
+    }
+    return contents;
 }
 
 Image8 TestPicture(int32_t width, int32_t height, int32_t channels, uint32_t seed) {

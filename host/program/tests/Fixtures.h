@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     // The names of the files now in the folder, sorted.
     std::vector<std::string> Names() const;
+    // Everything below the folder: each file's path with its size and a hash of its bytes, each
+    // folder's path with "/".
+    std::map<std::string, std::string> Contents() const;
 
 private:
     std::filesystem::path path_;

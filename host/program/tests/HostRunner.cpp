@@ -1,6 +1,5 @@
 #include "host/program/tests/HostRunner.h"
 
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -27,15 +26,27 @@ std::wstring Quoted(const std::wstring& argument) {
     return quoted + L"\"";
 }
 
-HANDLE InheritableFile(const std::filesystem::path& path) {
+// A file for one of krfhost's streams, inherited by it and read back through the same handle. The
+// system deletes it when the last handle closes: the child's copy can outlive the moment its
+// process handle is signalled, so a removal by name right after the wait may find it still open.
+HANDLE StreamFile(const std::filesystem::path& path) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_NEW,
+                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::string ReadBack(HANDLE file) {
+    std::string text;
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+        return text;
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        text.append(buffer, got);
+    }
+    return text;
 }
 
 } // namespace
@@ -53,13 +64,13 @@ HostOutcome RunKrfhost(const std::vector<std::string>& arguments) {
         commandLine += L" " + Quoted(WideFromUtf8(argument));
     }
 
+    static int serial = 0;
     const std::filesystem::path streams =
         std::filesystem::temp_directory_path() /
-        (L"krfhost-run-" + std::to_wstring(GetCurrentProcessId()));
-    const std::filesystem::path outPath = streams.wstring() + L".out";
-    const std::filesystem::path errPath = streams.wstring() + L".err";
-    HANDLE out = InheritableFile(outPath);
-    HANDLE err = InheritableFile(errPath);
+        (L"krfhost-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+         std::to_wstring(serial++));
+    HANDLE out = StreamFile(streams.wstring() + L".out");
+    HANDLE err = StreamFile(streams.wstring() + L".err");
     if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
         throw std::runtime_error("cannot create the files for krfhost's output");
     }
@@ -73,9 +84,9 @@ HostOutcome RunKrfhost(const std::vector<std::string>& arguments) {
     PROCESS_INFORMATION process = {};
     const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                         0, nullptr, nullptr, &startup, &process);
-    CloseHandle(out);
-    CloseHandle(err);
     if (!started) {
+        CloseHandle(out);
+        CloseHandle(err);
         throw std::runtime_error("cannot start krfhost.exe");
     }
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -86,9 +97,9 @@ HostOutcome RunKrfhost(const std::vector<std::string>& arguments) {
 
     HostOutcome outcome;
     outcome.exitCode = int(exitCode);
-    outcome.out = ReadText(outPath);
-    outcome.err = ReadText(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
+    outcome.out = ReadBack(out);
+    outcome.err = ReadBack(err);
+    CloseHandle(out);
+    CloseHandle(err);
     return outcome;
 }
