@@ -16,14 +16,31 @@ fail() {
     failures=$((failures + 1))
 }
 
+# The windows of that title, one id a line. Other tests' windows come and go on the display, and
+# xdotool gives up on a window that goes while it looks: such a look is taken again.
+windows_named() {
+    local found status
+    while :; do
+        found="$(xdotool search --name "$1" 2>"$work/xdotool.err")"
+        status=$?
+        grep -q 'X Error' "$work/xdotool.err" || break
+    done
+    [[ -n "$found" ]] && echo "$found"
+    return "$status"
+}
 # Waits (at most 60 s) for a window of that title to show, or to be gone.
 window_named() {
-    timeout 60 xdotool search --sync --name "$1" 2>/dev/null | head -1
+    local attempt found
+    for attempt in $(seq 1 600); do
+        found="$(windows_named "$1")" && [[ -n "$found" ]] && break
+        sleep 0.1
+    done
+    head -1 <<<"$found"
 }
 until_gone() {
     local attempt
     for attempt in $(seq 1 600); do
-        xdotool search --name "$1" >/dev/null 2>&1 || return 0
+        [[ -z "$(windows_named "$1")" ]] && return 0
         sleep 0.1
     done
     return 1
