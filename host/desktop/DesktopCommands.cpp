@@ -13,7 +13,8 @@ void Append(HMENU menu, UINT command, const wchar_t* text) {
 // A fixed popup menu; an entry without a command is a separator.
 struct MenuEntry {
     UINT command;
-    const wchar_t* text;
+    const wchar_t* label;
+    const wchar_t* shortcut;
 };
 
 HMENU PopupOf(std::initializer_list<MenuEntry> entries) {
@@ -21,34 +22,37 @@ HMENU PopupOf(std::initializer_list<MenuEntry> entries) {
     for (const MenuEntry& entry : entries) {
         if (entry.command == 0) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        } else if (entry.shortcut == nullptr) {
+            Append(menu, entry.command, entry.label);
         } else {
-            Append(menu, entry.command, entry.text);
+            Append(menu, entry.command, ItemWithShortcut(entry.label, entry.shortcut).c_str());
         }
     }
     return menu;
 }
 
 HMENU FileMenu() {
-    return PopupOf({{commandOpen, L"&Open...\tCtrl+O"},
-                    {commandSave, L"&Save\tCtrl+S"},
-                    {commandSaveAs, L"Save &As...\tCtrl+Shift+S"},
-                    {0, nullptr},
-                    {commandExit, L"E&xit"}});
+    return PopupOf({{commandOpen, L"&Open...", L"Ctrl+O"},
+                    {commandSave, L"&Save", L"Ctrl+S"},
+                    {commandSaveAs, L"Save &As...", L"Ctrl+Shift+S"},
+                    {0, nullptr, nullptr},
+                    {commandExit, L"E&xit", nullptr}});
 }
 
 HMENU EditMenu() {
-    return PopupOf({{commandUndo, L"&Undo\tCtrl+Z"}, {commandRedo, L"&Redo\tCtrl+Y"}});
+    return PopupOf({{commandUndo, L"&Undo", L"Ctrl+Z"}, {commandRedo, L"&Redo", L"Ctrl+Y"}});
 }
 
 HMENU ViewMenu() {
-    return PopupOf({{commandZoomIn, L"Zoom &In\tCtrl++"},
-                    {commandZoomOut, L"Zoom &Out\tCtrl+-"},
-                    {commandFitInWindow, L"&Fit in Window\tCtrl+0"},
-                    {commandActualSize, L"&Actual Size (100%)\tCtrl+1"}});
+    return PopupOf({{commandZoomIn, L"Zoom &In", L"Ctrl++"},
+                    {commandZoomOut, L"Zoom &Out", L"Ctrl+-"},
+                    {commandFitInWindow, L"&Fit in Window", L"Ctrl+0"},
+                    {commandActualSize, L"&Actual Size (100%)", L"Ctrl+1"}});
 }
 
 HMENU SelectMenu() {
-    return PopupOf({{commandSelectAll, L"&All\tCtrl+A"}, {commandDeselect, L"&Deselect\tCtrl+D"}});
+    return PopupOf(
+        {{commandSelectAll, L"&All", L"Ctrl+A"}, {commandDeselect, L"&Deselect", L"Ctrl+D"}});
 }
 
 HMENU FilterMenu(const ModuleShelf& shelf) {
@@ -122,7 +126,15 @@ HACCEL CreateDesktopAccelerators() {
     return CreateAcceleratorTableW(keys.data(), int(keys.size()));
 }
 
+std::wstring ItemWithShortcut(const std::wstring& label, const std::wstring& shortcut) {
+    // Wine starts the shortcut column where the widest label ends by its measure, and draws a
+    // run of full stops wider than it measures them ("Save As..." ran into "Ctrl+Shift+S"):
+    // the spaces, which the measure counts, keep the columns apart.
+    return label + L"   \t" + shortcut;
+}
+
 std::wstring RepeatItemText(const std::string* moduleName) {
-    return moduleName != nullptr ? L"&Repeat " + MenuText(PlainName(*moduleName)) + L"\tCtrl+F"
-                                 : std::wstring(L"&Repeat Last Filter\tCtrl+F");
+    return ItemWithShortcut(moduleName != nullptr ? L"&Repeat " + MenuText(PlainName(*moduleName))
+                                                  : std::wstring(L"&Repeat Last Filter"),
+                            L"Ctrl+F");
 }

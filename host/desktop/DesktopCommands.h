@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 #include "host/desktop/ModuleShelf.h"
 
@@ -36,5 +37,7 @@ HMENU CreateDesktopMenu(const ModuleShelf& shelf);
 // Ctrl+D, Ctrl+F; destroyed with DestroyAcceleratorTable.
 HACCEL CreateDesktopAccelerators();
 
+// A popup item's text: the label, then the shortcut in the column after the widest label.
+std::wstring ItemWithShortcut(const std::wstring& label, const std::wstring& shortcut);
 // The Filter menu's repeat entry: "Repeat Veltane\tCtrl+F", or "Repeat Last Filter".
 std::wstring RepeatItemText(const std::string* moduleName);

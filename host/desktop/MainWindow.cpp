@@ -170,12 +170,10 @@ LRESULT OnCreate(MainWindowState& state, const CREATESTRUCTW& create) {
     SetMenu(state.window, state.menu);
     state.statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0,
                                       0, state.window, nullptr, create.hInstance, nullptr);
-    state.horizontalBar =
-        CreateWindowExW(0, L"SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0,
-                        state.window, nullptr, create.hInstance, nullptr);
-    state.verticalBar =
-        CreateWindowExW(0, L"SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 0, 0,
-                        state.window, nullptr, create.hInstance, nullptr);
+    state.horizontalBar = CreateWindowExW(0, L"SCROLLBAR", nullptr, WS_CHILD | SBS_HORZ, 0, 0, 0, 0,
+                                          state.window, nullptr, create.hInstance, nullptr);
+    state.verticalBar = CreateWindowExW(0, L"SCROLLBAR", nullptr, WS_CHILD | SBS_VERT, 0, 0, 0, 0,
+                                        state.window, nullptr, create.hInstance, nullptr);
     if (state.options.image) {
         PostMessageW(state.window, openInitialMessage, 0, 0);
     }
@@ -189,12 +187,7 @@ LRESULT OnSize(MainWindowState& state, int32_t width) {
                              std::max(width / 4, 170) + 70 + std::max(width / 4, 190), -1};
         SendMessageW(state.statusBar, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
     }
-    const RECT area = ImageArea(state);
-    MoveWindow(state.horizontalBar, area.left, area.bottom, area.right - area.left,
-               GetSystemMetrics(SM_CYHSCROLL), TRUE);
-    MoveWindow(state.verticalBar, area.right, area.top, GetSystemMetrics(SM_CXVSCROLL),
-               area.bottom - area.top, TRUE);
-    Refresh(state);
+    Refresh(state); // lays the scroll bars out for the new size
     return 0;
 }
 

@@ -39,6 +39,7 @@ struct MainWindowState {
     Zoom zoom = actualSize;
     int32_t scrollX = 0;
     int32_t scrollY = 0;
+    ViewBars bars; // the scroll bars that show, from LayOutScrollBars
     std::vector<uint32_t> canvas;
 
     bool dragging = false;
@@ -66,6 +67,8 @@ ViewSize AreaSize(const MainWindowState& state);
 Zoom CurrentZoom(const MainWindowState& state);
 ViewMapping CurrentMapping(const MainWindowState& state);
 void UpdateStatus(MainWindowState& state);
+// Shows the scroll bars that the image at the zoom needs beside the view, hides the others.
+void LayOutScrollBars(MainWindowState& state);
 void UpdateScrollBars(MainWindowState& state);
 // Title, scroll bars, status bar, and a repaint.
 void Refresh(MainWindowState& state);

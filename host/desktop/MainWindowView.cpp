@@ -60,9 +60,11 @@ int32_t ScrollPosition(int32_t current, int32_t page, WORD request, HWND bar) {
 
 void PaintImage(MainWindowState& state, HDC dc) {
     const RECT area = ImageArea(state);
-    const RECT corner{area.right, area.bottom, area.right + GetSystemMetrics(SM_CXVSCROLL),
-                      area.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-    FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+    if (state.bars.horizontal && state.bars.vertical) {
+        const RECT corner{area.right, area.bottom, area.right + GetSystemMetrics(SM_CXVSCROLL),
+                          area.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+    }
     const ViewSize size{area.right - area.left, area.bottom - area.top};
     if (size.width <= 0 || size.height <= 0) {
         return;
@@ -101,19 +103,47 @@ void PaintImage(MainWindowState& state, HDC dc) {
     }
 }
 
-} // namespace
-
-// The client area above the status bar, left of and above the scroll bars.
-RECT ImageArea(const MainWindowState& state) {
+// The client area above the status bar: the view with its scroll bars.
+RECT ViewRect(const MainWindowState& state) {
     RECT client{};
     GetClientRect(state.window, &client);
     RECT bar{};
     if (state.statusBar != nullptr && GetWindowRect(state.statusBar, &bar)) {
-        client.bottom -= bar.bottom - bar.top;
+        client.bottom = std::max<LONG>(client.top, client.bottom - (bar.bottom - bar.top));
     }
-    client.bottom = std::max<LONG>(client.top, client.bottom - GetSystemMetrics(SM_CYHSCROLL));
-    client.right = std::max<LONG>(client.left, client.right - GetSystemMetrics(SM_CXVSCROLL));
     return client;
+}
+
+ViewSize SizeOf(const RECT& rect) {
+    return ViewSize{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+ViewSize BarSize() {
+    return ViewSize{GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL)};
+}
+
+} // namespace
+
+// The view, left of and above the scroll bars that show.
+RECT ImageArea(const MainWindowState& state) {
+    RECT area = ViewRect(state);
+    const ViewSize size = AreaBeside(SizeOf(area), BarSize(), state.bars);
+    area.right = area.left + size.width;
+    area.bottom = area.top + size.height;
+    return area;
+}
+
+void LayOutScrollBars(MainWindowState& state) {
+    state.bars = state.document.HasImage() ? BarsNeeded(ImageSize(state), SizeOf(ViewRect(state)),
+                                                        BarSize(), state.fitToWindow, state.zoom)
+                                           : ViewBars{};
+    const RECT area = ImageArea(state);
+    const ViewSize bar = BarSize();
+    MoveWindow(state.horizontalBar, area.left, area.bottom, area.right - area.left, bar.height,
+               TRUE);
+    MoveWindow(state.verticalBar, area.right, area.top, bar.width, area.bottom - area.top, TRUE);
+    ShowWindow(state.horizontalBar, state.bars.horizontal ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(state.verticalBar, state.bars.vertical ? SW_SHOWNA : SW_HIDE);
 }
 
 ViewSize AreaSize(const MainWindowState& state) {
@@ -178,6 +208,7 @@ void UpdateScrollBars(MainWindowState& state) {
 
 void Refresh(MainWindowState& state) {
     SetWindowTextW(state.window, DocumentTitle(state.document).c_str());
+    LayOutScrollBars(state);
     UpdateScrollBars(state);
     UpdateStatus(state);
     InvalidateRect(state.window, nullptr, FALSE);
@@ -185,11 +216,14 @@ void Refresh(MainWindowState& state) {
 
 void SetZoom(MainWindowState& state, bool fit, Zoom zoom) {
     const ViewMapping before = CurrentMapping(state);
-    const ViewSize area = AreaSize(state);
-    const double centreX = ImagePositionAt(before.originX, before.zoom, area.width / 2);
-    const double centreY = ImagePositionAt(before.originY, before.zoom, area.height / 2);
+    const ViewSize shown = AreaSize(state);
+    const double centreX = ImagePositionAt(before.originX, before.zoom, shown.width / 2);
+    const double centreY = ImagePositionAt(before.originY, before.zoom, shown.height / 2);
     state.fitToWindow = fit;
     state.zoom = zoom;
+    // The point at the centre stays at the centre of the area that the new bars leave.
+    LayOutScrollBars(state);
+    const ViewSize area = AreaSize(state);
     const Zoom after = CurrentZoom(state);
     state.scrollX = ScrollKeeping(centreX, after, area.width / 2);
     state.scrollY = ScrollKeeping(centreY, after, area.height / 2);

@@ -110,6 +110,28 @@ ViewMapping MapView(ViewSize image, ViewSize area, Zoom zoom, int32_t scrollX, i
     return mapping;
 }
 
+ViewSize AreaBeside(ViewSize whole, ViewSize bar, ViewBars bars) {
+    return ViewSize{std::max(whole.width - (bars.vertical ? bar.width : 0), 0),
+                    std::max(whole.height - (bars.horizontal ? bar.height : 0), 0)};
+}
+
+ViewBars BarsNeeded(ViewSize image, ViewSize whole, ViewSize bar, bool fit, Zoom zoom) {
+    ViewBars bars;
+    // Each pass can only add a bar: two passes settle both, the third confirms.
+    for (int pass = 0; pass < 3; ++pass) {
+        const ViewSize area = AreaBeside(whole, bar, bars);
+        const Zoom shownAt = fit ? FitZoom(image, area) : zoom;
+        const ViewSize shown{ShownLength(image.width, shownAt), ShownLength(image.height, shownAt)};
+        const ViewBars needed{bars.horizontal || shown.width > area.width,
+                              bars.vertical || shown.height > area.height};
+        if (needed == bars) {
+            break;
+        }
+        bars = needed;
+    }
+    return bars;
+}
+
 int32_t ImageColumnAt(const ViewMapping& mapping, int32_t x) {
     return int32_t(FloorDivide(int64_t(x - mapping.originX) * mapping.zoom.denominator,
                                mapping.zoom.numerator));

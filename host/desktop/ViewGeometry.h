@@ -48,6 +48,22 @@ struct ViewMapping {
 // which are taken within 0 to the scroll range.
 ViewMapping MapView(ViewSize image, ViewSize area, Zoom zoom, int32_t scrollX, int32_t scrollY);
 
+// The scroll bars a view shows: each only where the image overflows the area left beside the
+// bars shown, so that at Fit in Window, or for an image smaller than the view, there are none.
+struct ViewBars {
+    bool horizontal = false;
+    bool vertical = false;
+
+    bool operator==(const ViewBars&) const = default;
+};
+
+// The bars for an image in a view of `whole` size with no bars, at the zoom or fitted to the
+// area that the bars leave; `bar` is the width of the vertical bar and the height of the
+// horizontal one. A bar, once needed, stays, as the other one only makes the area smaller.
+ViewBars BarsNeeded(ViewSize image, ViewSize whole, ViewSize bar, bool fit, Zoom zoom);
+// The area that the bars leave.
+ViewSize AreaBeside(ViewSize whole, ViewSize bar, ViewBars bars);
+
 // The image column (row) under a window position; outside the image for positions beside it.
 int32_t ImageColumnAt(const ViewMapping& mapping, int32_t x);
 int32_t ImageRowAt(const ViewMapping& mapping, int32_t y);

@@ -395,6 +395,62 @@ TEST_F(DesktopWindow, ViewCommandsAndTheirKeysZoom) {
     }
 }
 
+// The main window's scroll bar controls that show, and whether each that shows can scroll.
+struct ShownBars {
+    bool horizontal = false;
+    bool vertical = false;
+    bool scrollable = true;
+};
+
+ShownBars ShownScrollBars(HWND main) {
+    ShownBars shown;
+    for (HWND bar = FindWindowExW(main, nullptr, L"ScrollBar", nullptr); bar != nullptr;
+         bar = FindWindowExW(main, bar, L"ScrollBar", nullptr)) {
+        if (!IsWindowVisible(bar)) {
+            continue;
+        }
+        const bool vertical = (GetWindowLongW(bar, GWL_STYLE) & SBS_VERT) != 0;
+        (vertical ? shown.vertical : shown.horizontal) = true;
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_RANGE | SIF_PAGE;
+        GetScrollInfo(bar, SB_CTL, &info);
+        shown.scrollable =
+            shown.scrollable && IsWindowEnabled(bar) && info.nMax - info.nMin + 1 > int(info.nPage);
+    }
+    return shown;
+}
+
+TEST_F(DesktopWindow, ScrollBarsShowOnlyWhenTheViewCanScroll) {
+    struct Case {
+        const char* name;
+        int32_t width;
+        int32_t height;
+        UINT command;
+        bool horizontal;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"a large image at Fit in Window", 1600, 1200, commandFitInWindow, false, false},
+        {"a large image at Actual Size", 1600, 1200, commandActualSize, true, true},
+        {"a wide image at Actual Size", 1600, 60, commandActualSize, true, false},
+        {"a small image at Actual Size", 40, 28, commandActualSize, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input =
+            folder_.File(std::to_string(c.width) + "x" + std::to_string(c.height) + ".png");
+        WriteImage(TestPicture(c.width, c.height, 3), input);
+        DesktopDriver driver(GuiOptions{input, std::nullopt, std::nullopt});
+        ASSERT_TRUE(driver.Document().HasImage());
+        driver.CommandAndSettle(c.command);
+        const ShownBars shown = ShownScrollBars(driver.Main());
+        EXPECT_EQ(shown.horizontal, c.horizontal);
+        EXPECT_EQ(shown.vertical, c.vertical);
+        EXPECT_TRUE(shown.scrollable) << "a bar shows that cannot scroll";
+    }
+}
+
 TEST_F(DesktopWindow, TheHostsAboutBoxNamesTheModulesFound) {
     DesktopDriver driver(GuiOptions{});
     EXPECT_FALSE(driver.Document().HasImage());

@@ -58,6 +58,42 @@ TEST(ViewGeometry, SmallImagesAreCentredAndLargeOnesScroll) {
     EXPECT_EQ(MapView({100, 50}, {150, 250}, {2, 1}, -5, 0).originX, 0);
 }
 
+TEST(ViewGeometry, ScrollBarsShowOnlyWhereTheImageOverflows) {
+    struct Case {
+        const char* name;
+        ViewSize image;
+        bool fit;
+        Zoom zoom;
+        ViewBars bars;
+    };
+    // A view of 500 x 400 with 16-pixel bars.
+    const Case cases[] = {
+        {"fit, larger image", {1000, 800}, true, actualSize, {false, false}},
+        {"fit, smaller image", {40, 28}, true, actualSize, {false, false}},
+        {"fit below the smallest step", {32000, 10}, true, actualSize, {true, false}},
+        {"actual size, larger image", {1000, 800}, false, actualSize, {true, true}},
+        {"actual size, exactly the view", {500, 400}, false, actualSize, {false, false}},
+        {"actual size, wider only", {600, 100}, false, actualSize, {true, false}},
+        {"actual size, taller only", {100, 600}, false, actualSize, {false, true}},
+        {"the vertical bar makes the width overflow", {495, 410}, false, actualSize, {true, true}},
+        {"the horizontal bar makes the height overflow",
+         {510, 395},
+         false,
+         actualSize,
+         {true, true}},
+        {"zoomed out to fit", {1000, 800}, false, {1, 2}, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViewBars bars = BarsNeeded(c.image, {500, 400}, {16, 16}, c.fit, c.zoom);
+        EXPECT_EQ(bars.horizontal, c.bars.horizontal);
+        EXPECT_EQ(bars.vertical, c.bars.vertical);
+    }
+    const ViewSize beside = AreaBeside({500, 400}, {16, 17}, {true, false});
+    EXPECT_EQ(beside.width, 500);
+    EXPECT_EQ(beside.height, 383);
+}
+
 // Every window pixel of the shown image maps to the column whose edges WindowXOf gives, at
 // zooms that do not divide evenly too.
 TEST(ViewGeometry, PixelsAndEdgesAgree) {
