@@ -20,6 +20,10 @@ struct StopCase {
     int32_t planes;
 };
 
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EngineStop : public testing::TestWithParam<StopCase> {};
 
 TEST_P(EngineStop, AsksOnTheCallersThreadAndStopsWhereTold) {
