@@ -12,6 +12,7 @@
 #include "engine/RelaxKernel.h"
 #include "engine/RowAlloc.h"
 #include "engine/SmoothTypes.h"
+#include "engine/StopSignal.h"
 #include "engine/StripSweep.h"
 
 namespace {
@@ -187,6 +188,10 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     const bool edges = mode == smoothModeEdgeOnly || mode == smoothModeOverlayEdge;
     const float edgeLimit = ComputeEdgeLimit(planes, radius, threshold);
     int32_t nextTick = 0;
+    StopSignal stop;
+    stop.ask = seam->shouldStop;
+    stop.context = seam->context;
+    stop.raised.store(false, std::memory_order_relaxed);
 
     for (int32_t band = 0; band < plan.bandCount; ++band) {
         const BandRows rows = RowsOfBand(plan, height, band);
@@ -238,7 +243,12 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
                 work.threshold = threshold;
                 work.quality = quality;
             }
-            RunPlanes(team, sets.works, count);
+            RunPlanes(team, sets.works, count, &stop);
+            if (Stopping(StopPoint{&stop, true})) {
+                StopTeam(seam, team);
+                ReleaseSets(seam, &sets);
+                return engineStopped;
+            }
         }
 
         if (edges) {

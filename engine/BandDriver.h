@@ -8,7 +8,8 @@ struct EngineSeam;
 
 // Runs over the area. Preview runs (inDialog set) read and write the whole region the seam
 // delivers and make no host call; host runs request each band through the seam and report
-// progress after it. Sets and returns the seam's result: 0, -108, or the host's code.
+// progress after it. Sets and returns the seam's result: 0, -108, the host's code, or -128 when
+// the seam's shouldStop gave the run up (the destination is then incomplete).
 // An empty area (no rows, no columns or no planes) succeeds without any request.
 int16_t SmoothArea(EngineSeam* seam, int32_t height, int32_t width);
 

@@ -58,6 +58,10 @@ struct EngineSeam {
     // Preview runs: the tick counter and the busy line. Either may be null.
     int32_t (*tickCount)(void* context);
     void (*toggleBusyLine)(void* context);
+    // Preview runs: asked on the caller's thread at every pacing point (between strips, passes
+    // and planes); non-zero abandons the run, which then returns userCancelledError with the
+    // destination incomplete. May be null.
+    int32_t (*shouldStop)(void* context);
     // Working memory; null means malloc and free.
     void* (*allocate)(void* context, size_t bytes);
     void (*release)(void* context, void* block);

@@ -37,15 +37,22 @@ struct EngineTeam {
     Worker* worker;
     std::atomic<bool> ready; // roles handed out
     std::atomic<bool> quit;
+    StopSignal* stop; // the run's, set before any plane is posted
 };
 
 namespace {
 
-void RunPlaneWork(const PlaneWork& work, SweepCrew* crew) {
+void RunPlaneWork(const PlaneWork& work, SweepCrew* crew, StopPoint stop) {
+    if (Stopping(stop)) {
+        return;
+    }
     LoadPlane(work.sourceRows, work.inputRows, work.workRows, work.readRows, work.width,
               work.planes, work.plane);
     RunPassSchedule(work.inputRows, work.workRows, work.activityRows, work.table, work.readRows,
-                    work.width, work.radius, work.threshold, work.quality, crew);
+                    work.width, work.radius, work.threshold, work.quality, crew, stop);
+    if (Stopping(stop)) {
+        return;
+    }
     StorePlane(work.destRows, work.workRows + work.outputOffset, work.outputRows, work.width,
                work.planes, work.plane);
 }
@@ -61,7 +68,7 @@ void LeadGroup(EngineTeam* team, PlaneGroup* group) {
             backoff.Wait();
         }
         ++seen;
-        RunPlaneWork(group->work, &group->crew);
+        RunPlaneWork(group->work, &group->crew, StopPoint{team->stop, false});
         group->done.fetch_add(1, std::memory_order_release);
     }
 }
@@ -116,6 +123,7 @@ EngineTeam* StartTeam(const EngineSeam* seam, TeamShape shape, int32_t rows, int
     EngineTeam* team = new (memory) EngineTeam;
     team->groups = shape.groups < shape.threads ? shape.groups : shape.threads;
     team->workers = 0;
+    team->stop = nullptr;
     team->ready.store(false);
     team->quit.store(false);
     team->group = static_cast<PlaneGroup*>(
@@ -168,21 +176,25 @@ int32_t TeamGroups(const EngineTeam* team) {
     return team != nullptr ? team->groups : 1;
 }
 
-void RunPlanes(EngineTeam* team, const PlaneWork* works, int32_t count) {
+void RunPlanes(EngineTeam* team, const PlaneWork* works, int32_t count, StopSignal* stop) {
     if (team == nullptr) {
-        RunPlaneWork(works[0], nullptr);
+        RunPlaneWork(works[0], nullptr, StopPoint{stop, true});
         return;
     }
+    team->stop = stop;
     for (int32_t g = 1; g < count; ++g) {
         team->group[g].work = works[g];
         team->group[g].posted.fetch_add(1, std::memory_order_release);
     }
-    RunPlaneWork(works[0], &team->group[0].crew);
+    const StopPoint asking = {stop, true};
+    RunPlaneWork(works[0], &team->group[0].crew, asking);
+    // The other groups may run on well after the caller's own plane: it keeps asking meanwhile.
     for (int32_t g = 1; g < count; ++g) {
         PlaneGroup& group = team->group[g];
         Backoff backoff;
         while (group.done.load(std::memory_order_acquire) <
                group.posted.load(std::memory_order_relaxed)) {
+            Stopping(asking);
             backoff.Wait();
         }
     }

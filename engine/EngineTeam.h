@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/StopSignal.h"
+
 struct EngineSeam;
 
 // One plane of one band, as a group smooths it: load, passes, store.
@@ -43,8 +45,9 @@ EngineTeam* StartTeam(const EngineSeam* seam, TeamShape shape, int32_t rows, int
 int32_t TeamGroups(const EngineTeam* team);
 
 // Smooths works[0] ... works[count - 1] at once, count at most TeamGroups; works[0] on the
-// caller's thread. Returns when all are done.
-void RunPlanes(EngineTeam* team, const PlaneWork* works, int32_t count);
+// caller's thread, which alone asks `stop` (may be null) whether to stop. Returns when all are
+// done or given up.
+void RunPlanes(EngineTeam* team, const PlaneWork* works, int32_t count, StopSignal* stop);
 
 // Ends and joins every worker, releases the team; a null team is ignored.
 void StopTeam(const EngineSeam* seam, EngineTeam* team);

@@ -9,7 +9,8 @@
 
 int32_t RunPassSchedule(const uint8_t* const* inputRows, int16_t** workRows,
                         uint8_t* const* activityRows, int32_t* table, int32_t rows, int32_t width,
-                        float radius, float threshold, int32_t quality, SweepCrew* crew) {
+                        float radius, float threshold, int32_t quality, SweepCrew* crew,
+                        StopPoint stop) {
     const BlockConstants block = ComputeBlockConstants(radius, threshold);
     if (rows < 2) {
         return 0;
@@ -31,10 +32,10 @@ int32_t RunPassSchedule(const uint8_t* const* inputRows, int16_t** workRows,
                                block.bw);
             ExtendResponseTable(table);
             RelaxPlaneTogether(crew, inputRows, workRows, activityRows, table, rows, width,
-                               block.bw, threshold, quality);
+                               block.bw, threshold, quality, stop);
             ++passes;
             passFactor = static_cast<float>(static_cast<double>(passFactor) * 0.25);
-        } while (!(passFactor < block.fmin));
+        } while (!(passFactor < block.fmin) && !Stopping(stop));
     }
 
     workRows[0] = firstRow;

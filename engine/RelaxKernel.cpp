@@ -136,7 +136,7 @@ bool StartRelaxBlock(const uint8_t* const* inputRows, int16_t* const* workRows,
 
 void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                 uint8_t* const* activityRows, const int32_t* table, int32_t rows, int32_t width,
-                float bw, float threshold, int32_t quality) {
+                float bw, float threshold, int32_t quality, StopPoint stop) {
     RelaxBlock block;
     if (!StartRelaxBlock(inputRows, workRows, activityRows, table, rows, width, bw, threshold,
                          quality, &block)) {
@@ -154,6 +154,9 @@ void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
         bool touched = false;
         int32_t strip = 0;
         for (int32_t top = 1; top <= rows - 2; top += kernel.lanes, ++strip) {
+            if (Stopping(stop)) {
+                return;
+            }
             const bool known = mixed && strip < maxMixedStrips;
             if (known && plain[strip]) {
                 for (int32_t part = top; part < top + kernel.lanes && part <= rows - 2;

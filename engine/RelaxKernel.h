@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/StopSignal.h"
+
 struct StripKernel;
 struct StripPace;
 struct StripRows;
@@ -33,10 +35,11 @@ bool RelaxKernelAvailable(RelaxKernelChoice choice);
 bool ChooseRelaxKernel(RelaxKernelChoice choice);
 const StripKernel& CurrentStripKernel();
 
-// Runs at most `quality` sweeps with the pass's table (an extended one).
+// Runs at most `quality` sweeps with the pass's table (an extended one); gives up between
+// strips once `stop` is raised, leaving the work rows part swept.
 void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                 uint8_t* const* activityRows, const int32_t* table, int32_t rows, int32_t width,
-                float bw, float threshold, int32_t quality);
+                float bw, float threshold, int32_t quality, StopPoint stop = {});
 
 // One block in the middle of a pass, for sweeps spread over several threads.
 struct RelaxBlock {

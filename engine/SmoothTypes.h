@@ -7,3 +7,5 @@
 
 constexpr int16_t engineNoError = noError;
 constexpr int16_t engineMemoryError = outOfMemoryError;
+// The seam's shouldStop said so: the run was given up part way.
+constexpr int16_t engineStopped = userCancelledError;

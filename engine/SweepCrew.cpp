@@ -47,6 +47,10 @@ bool ReachStep(void* state, int32_t step) {
         if (crew->quietSweep.load(std::memory_order_acquire) < n) {
             return false;
         }
+        // A neighbour that gave up never gets there.
+        if (Stopping(StopPoint{crew->stop, false})) {
+            return false;
+        }
         backoff.Wait();
     }
 }
@@ -58,12 +62,14 @@ void LowerQuietSweep(SweepCrew* crew, int32_t sweep) {
     }
 }
 
-// Strips member, member + members, ... of every sweep, in sweep order.
-void RunTasks(SweepCrew* crew, int32_t member) {
+// Strips member, member + members, ... of every sweep, in sweep order; the leader asks whether
+// to stop before each of its strips when it may.
+void RunTasks(SweepCrew* crew, int32_t member, bool asks) {
+    const StopPoint stop = {crew->stop, asks};
     const int32_t lanes = crew->kernel->lanes;
     for (int32_t n = 0; n < crew->block.quality; ++n) {
         for (int32_t i = member; i < crew->strips; i += crew->members) {
-            if (crew->quietSweep.load(std::memory_order_acquire) < n) {
+            if (crew->quietSweep.load(std::memory_order_acquire) < n || Stopping(stop)) {
                 return;
             }
             StripTask task = {crew, n, i};
@@ -109,6 +115,7 @@ bool MakeSweepCrew(const EngineSeam* seam, int32_t members, int32_t rows, int32_
     crew->pass.store(0);
     crew->doneMembers.store(0);
     crew->quit = quit;
+    crew->stop = nullptr;
     crew->kernel = nullptr;
     crew->strips = 0;
     if (crew->progress == nullptr || crew->finishedStrips == nullptr || crew->touched == nullptr) {
@@ -129,12 +136,13 @@ void ReleaseSweepCrew(const EngineSeam* seam, SweepCrew* crew) {
 
 void RelaxPlaneTogether(SweepCrew* crew, const uint8_t* const* inputRows, int16_t* const* workRows,
                         uint8_t* const* activityRows, const int32_t* table, int32_t rows,
-                        int32_t width, float bw, float threshold, int32_t quality) {
+                        int32_t width, float bw, float threshold, int32_t quality, StopPoint stop) {
     const StripKernel& kernel = CurrentStripKernel();
     const int32_t strips = rows > 2 ? (rows - 2 + kernel.lanes - 1) / kernel.lanes : 0;
     if (crew == nullptr || crew->members < 2 || !kernel.paced || strips < 2 ||
         strips > crew->maxStrips || quality > crew->maxSweeps) {
-        RelaxPlane(inputRows, workRows, activityRows, table, rows, width, bw, threshold, quality);
+        RelaxPlane(inputRows, workRows, activityRows, table, rows, width, bw, threshold, quality,
+                   stop);
         return;
     }
     RelaxBlock block;
@@ -143,6 +151,7 @@ void RelaxPlaneTogether(SweepCrew* crew, const uint8_t* const* inputRows, int16_
         return;
     }
     crew->block = block;
+    crew->stop = stop.signal;
     crew->kernel = &kernel;
     crew->strips = strips;
     for (int32_t i = 0; i < strips; ++i) {
@@ -156,7 +165,7 @@ void RelaxPlaneTogether(SweepCrew* crew, const uint8_t* const* inputRows, int16_
     crew->doneMembers.store(0, std::memory_order_relaxed);
     crew->pass.fetch_add(1, std::memory_order_release);
 
-    RunTasks(crew, 0);
+    RunTasks(crew, 0, stop.asks);
     Backoff backoff;
     while (crew->doneMembers.load(std::memory_order_acquire) < crew->members - 1) {
         backoff.Wait();
@@ -174,7 +183,7 @@ void ServeSweepCrew(SweepCrew* crew, int32_t member) {
             backoff.Wait();
         }
         ++seen;
-        RunTasks(crew, member);
+        RunTasks(crew, member, false);
         crew->doneMembers.fetch_add(1, std::memory_order_release);
     }
 }

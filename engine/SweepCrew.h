@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/RelaxKernel.h"
+#include "engine/StopSignal.h"
 
 struct EngineSeam;
 
@@ -35,6 +36,7 @@ struct SweepCrew {
     std::atomic<int32_t> pass;
     std::atomic<int32_t> doneMembers;
     std::atomic<bool>* quit; // the team's: set when the members are to return
+    StopSignal* stop;        // the run's, for the pass in hand; null when it cannot stop
     RelaxBlock block;
     const StripKernel* kernel;
     int32_t strips;
@@ -47,9 +49,11 @@ bool MakeSweepCrew(const EngineSeam* seam, int32_t members, int32_t rows, int32_
 void ReleaseSweepCrew(const EngineSeam* seam, SweepCrew* crew);
 
 // The leader's RelaxPlane: the same arguments and results, the sweeps shared with the members.
+// The leader alone asks `stop`; members only watch its flag.
 void RelaxPlaneTogether(SweepCrew* crew, const uint8_t* const* inputRows, int16_t* const* workRows,
                         uint8_t* const* activityRows, const int32_t* table, int32_t rows,
-                        int32_t width, float bw, float threshold, int32_t quality);
+                        int32_t width, float bw, float threshold, int32_t quality,
+                        StopPoint stop = {});
 
 // A member's life: every pass the leader starts, until the team quits. `member` is 1 ...
 // members - 1.

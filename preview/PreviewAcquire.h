@@ -8,8 +8,9 @@
 
 // Results of the preview's steps.
 constexpr int16_t previewStepDone = 1;
-constexpr int16_t previewStepFailed = 0;     // a status flag says why; the preview goes off
-constexpr int16_t previewStepCancelled = -1; // the host answered with its cancellation code
+constexpr int16_t previewStepFailed = 0;       // a status flag says why; the preview goes off
+constexpr int16_t previewStepCancelled = -1;   // the host answered with its cancellation code
+constexpr int16_t previewStepInterrupted = -2; // input came for the dialog: the work was given up
 
 int16_t AcquirePreviewSource(HWND dialog);
 

@@ -1,6 +1,7 @@
 #include "preview/PreviewFilter.h"
 
 #include "contract/HostRecord.h"
+#include "contract/Vocabulary.h"
 #include "entry/FilterGlobals.h"
 #include "entry/steps/HostEngineAdapter.h"
 #include "preview/PreviewAcquire.h"
@@ -81,6 +82,11 @@ int16_t FilterPreview(HWND dialog) {
     currentGlobals->result = 0;
     RunWholeImage(currentGlobals, int32_t(record->destRect.bottom) - record->destRect.top,
                   int32_t(record->destRect.right) - record->destRect.left);
+    if (currentGlobals->result == userCancelledError) {
+        // The engine stopped for input: nothing in the buffers has changed.
+        RestorePreviewRequest();
+        return previewStepInterrupted;
+    }
     if (currentGlobals->result != 0) {
         RestorePreviewRequest();
         state.previewMemoryShort = true;

@@ -7,7 +7,8 @@
 
 #include <windows.h>
 
-// Filters filterInView; previewStepDone, previewStepFailed or previewStepCancelled.
+// Filters filterInView; previewStepDone, previewStepFailed, previewStepCancelled, or
+// previewStepInterrupted when input for the dialog stopped the engine.
 int16_t FilterPreview(HWND dialog);
 
 // Ends the preview's filter request: the run record leaves the dialog mode and the host's

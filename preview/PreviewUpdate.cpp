@@ -9,6 +9,7 @@
 #include "dialog/DialogItems.h"
 #include "dialog/DialogPainting.h"
 #include "entry/FilterGlobals.h"
+#include "preview/InputWatch.h"
 #include "preview/PreviewAcquire.h"
 #include "preview/PreviewBuffers.h"
 #include "preview/PreviewFilter.h"
@@ -153,50 +154,59 @@ void DisplayPreview(HWND control) {
     }
 }
 
-void UpdatePreview(HWND dialog) {
+bool UpdatePreview(HWND dialog) {
     PreviewState& state = previewState;
     HWND control = GetDlgItem(dialog, previewControlItem);
     // A host without the advance-state callback cannot deliver a view.
     if (!state.previewEnabled || !state.setupOk || Record()->advanceStateProc == nullptr) {
         SwitchOff(control);
-        return;
+        return true;
     }
     if (state.setupPending && !SetUp(dialog, control)) {
-        return;
+        return true;
     }
     if (!state.needsUpdate) {
         DisplayPreview(control);
-        return;
+        return true;
     }
     int16_t step = AcquirePreviewSource(dialog);
     if (step == previewStepFailed) {
         SwitchOff(control);
-        return;
+        return true;
     }
     if (step == previewStepCancelled) {
-        return;
+        return true;
     }
     DisplayPreview(control);
     if (!state.previewEnabled) {
         // The display turned the preview off: there is nothing to show a filtered view with.
         SwitchOff(control);
-        return;
+        return true;
     }
     if (state.panning) {
-        return;
+        return true;
     }
     const HostFilterRecord* record = Record();
     state.filterInView = IntersectionOf(
         state.viewRect, PreviewRect{record->filterRect.top, record->filterRect.left,
                                     record->filterRect.bottom, record->filterRect.right});
     if (!IsEmptyRect(state.filterInView)) {
+        // The host's full-resolution request cannot be stopped once made: input that came
+        // during the fetch is answered first.
+        StartInputWatch();
+        if (InputWaiting()) {
+            return false;
+        }
         step = FilterPreview(dialog);
         if (step == previewStepFailed) {
             SwitchOff(control);
-            return;
+            return true;
         }
         if (step == previewStepCancelled) {
-            return;
+            return true;
+        }
+        if (step == previewStepInterrupted) {
+            return false;
         }
     }
     state.needsUpdate = false;
@@ -204,4 +214,5 @@ void UpdatePreview(HWND dialog) {
     state.computedReduction = state.reduction;
     state.updateDeferred = false;
     DisplayPreview(control);
+    return true;
 }

@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
-void UpdatePreview(HWND dialog);
+// False when the update was given up because input waits for the dialog: `needsUpdate` stays
+// set and the caller leaves the control invalid, so the update starts again once the input is
+// handled and the dialog is idle.
+bool UpdatePreview(HWND dialog);
 
 // Hands the image buffer and its planes to the host's display callback, centred in the control
 // and framed.

@@ -17,10 +17,12 @@ POINT CursorInClient(HWND control) {
 }
 
 LRESULT OnPaint(const PreviewState& state, HWND control) {
-    if (!state.updateDeferred) {
-        UpdatePreview(GetParent(control));
+    // An update given up for input keeps the control invalid: the paint comes back once the
+    // queue is empty, that is when the dialog is idle again.
+    const bool finished = state.updateDeferred || UpdatePreview(GetParent(control));
+    if (finished) {
+        ValidateRect(control, nullptr);
     }
-    ValidateRect(control, nullptr);
     SetCursor(arrowCursor);
     ToggleBusyLine(true);
     return 0;

@@ -117,6 +117,16 @@ void Blink(void* context) {
     host->blinkTicks.push_back(host->ticks);
 }
 
+int32_t AskStop(void* context) {
+    TestHost* host = static_cast<TestHost*>(context);
+    if (std::this_thread::get_id() != host->caller) {
+        host->askedOffCaller = true;
+        return 0;
+    }
+    ++host->stopAsks;
+    return host->stopAsks == host->stopAtAsk ? 1 : 0;
+}
+
 void* Allocate(void* context, size_t bytes) {
     CountingAllocator& allocator = static_cast<TestHost*>(context)->allocator;
     ++allocator.calls;
@@ -201,6 +211,10 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     if (!setup.withBusyLine) {
         seam.toggleBusyLine = nullptr;
     }
+    if (setup.asksToStop) {
+        host.stopAtAsk = setup.stopAtAsk;
+        seam.shouldStop = AskStop;
+    }
     RunRecord record;
     record.result = fast ? SmoothArea(&seam, image.height, image.width)
                          : reference::SmoothArea(&seam, image.height, image.width);
@@ -216,6 +230,8 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     record.allocationSizes = host.allocator.sizes;
     record.threadsStarted = host.threadService.started;
     record.threadsJoined = host.threadService.joined;
+    record.stopAsks = host.stopAsks;
+    record.askedOffCaller = host.askedOffCaller;
     return record;
 }
 

@@ -3,8 +3,10 @@
 // and an allocator that counts and can refuse.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/EngineSeam.h"
@@ -67,6 +69,12 @@ struct TestHost {
     int32_t tickCalls = 0;
     int32_t busyBlinks = 0;
     std::vector<int32_t> blinkTicks; // tick count at each blink
+    // Stopping: the engine's questions, and the one (from 1) answered yes; 0 never says yes.
+    int64_t stopAsks = 0;
+    int64_t stopAtAsk = 0;
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> askedOffCaller{
+        false}; // a question came from another thread than the caller's
     CountingAllocator allocator;
     ThreadService threadService;
 
@@ -92,6 +100,8 @@ struct RunRecord {
     std::vector<size_t> allocationSizes;
     int32_t threadsStarted = 0;
     int32_t threadsJoined = 0;
+    int64_t stopAsks = 0;
+    bool askedOffCaller = false;
 };
 
 struct RunSetup {
@@ -109,6 +119,8 @@ struct RunSetup {
     bool withBusyLine = true;
     int32_t threads = 0;        // the engine's threads, the caller's included
     int32_t failThreadFrom = 0; // see ThreadService
+    bool asksToStop = false;    // the seam has a shouldStop, answering yes at stopAtAsk
+    int64_t stopAtAsk = 0;
 };
 
 // Runs the engine (fast or reference) over `image`; the output starts as `outputFill` everywhere.

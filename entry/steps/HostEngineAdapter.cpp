@@ -7,6 +7,7 @@
 #include "entry/FilterGlobals.h"
 #include "entry/OperatingSystemFlags.h"
 #include "preview/BusyLine.h"
+#include "preview/InputWatch.h"
 
 #include <windows.h>
 
@@ -93,7 +94,15 @@ void BlinkBusyLine(void*) {
     ToggleBusyLine(false);
 }
 
+// The preview gives its run up as soon as the user acts, so that the dialog answers at once; the
+// update then starts again when the dialog is idle.
+int32_t StopForInput(void*) {
+    return InputWaiting() ? 1 : 0;
+}
+
 } // namespace
+
+EngineStopAsk previewEngineStopAsk = StopForInput;
 
 void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
     HostFilterRecord* const record = FilterRecordOf(globals);
@@ -119,5 +128,9 @@ void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
     seam.threads = EngineThreadsFor(record);
     seam.startThread = StartEngineThread;
     seam.joinThread = JoinEngineThread;
+    if (globals->inDialog) {
+        seam.shouldStop = previewEngineStopAsk;
+        StartInputWatch();
+    }
     globals->result = SmoothArea(&seam, height, width);
 }

@@ -6,5 +6,11 @@
 struct FilterGlobals;
 
 // Smooths the filter area (height rows, width columns) with the working parameters of `globals`
-// and leaves the status in its result.
+// and leaves the status in its result: 0, -108, the host's code, or, for the preview only, -128
+// when input came for the dialog and the run was given up.
 void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width);
+
+// What the preview's runs ask at each of the engine's pacing points (non-zero: stop). It looks
+// for input waiting on the dialog's thread; tests wrap it to count the points.
+using EngineStopAsk = int32_t (*)(void* context);
+extern EngineStopAsk previewEngineStopAsk;

@@ -1,0 +1,164 @@
+// Input that comes while the preview's engine runs: the run is given up at the pacing point where
+// the input is first seen, the dialog handles the input, and the update starts again when the
+// dialog is idle, so that the view finally shown is the engine's result for the values in force.
+// On one engine thread the dialog's own thread looks between strips; with several it looks at
+// its share of the strips and while it waits for the others.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "contract/EntryPoint.h"
+#include "dialog/DialogItems.h"
+#include "dialog/tests/IdleScript.h"
+#include "entry/FilterGlobals.h"
+#include "entry/steps/HostEngineAdapter.h"
+#include "hostlib/PluginTestControl.h"
+#include "preview/InputWatch.h"
+#include "preview/PreviewState.h"
+#include "preview/tests/PreviewFixture.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+namespace preview_testing {
+namespace {
+
+using veltane::host::DisplayCall;
+
+// The pacing point of the run at which the input is posted.
+constexpr int32_t inputAtAsk = 20;
+
+// Counts the engine's questions and posts the case's input at one of them, then lets the real
+// watch answer.
+struct AskCounter {
+    static AskCounter* current;
+    EngineStopAsk original = previewEngineStopAsk;
+    std::function<void()> postInput; // armed for one run when set
+    int32_t asks = 0;                // of the run in hand
+    int32_t stoppedAt = 0;           // the question that was answered yes, 0 before
+    std::vector<int32_t> runs;       // questions of each run, counted up to the display after it
+
+    static int32_t Ask(void* context) {
+        AskCounter& self = *current;
+        ++self.asks;
+        if (self.postInput && self.asks == inputAtAsk) {
+            self.postInput();
+            self.postInput = nullptr;
+            StartInputWatch();
+        }
+        const int32_t answer = self.original(context);
+        if (answer != 0) {
+            self.stoppedAt = self.asks;
+        }
+        return answer;
+    }
+};
+AskCounter* AskCounter::current = nullptr;
+
+struct InterruptCase {
+    const char* name;
+    int32_t threads;
+    bool typed; // the input types ".5" after the "8" in the field; else it changes nothing
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PreviewInterrupt : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(PreviewInterrupt, GivesTheRunUpForInputAndShowsTheValuesInForceWhenIdle) {
+    const InterruptCase& c = GetParam();
+    PluginTestReset();
+    DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
+    previewState = PreviewStateAtLoad();
+    RunSetup setup;
+    setup.source = NoisyImage(areaWidth, areaHeight, 3, 47);
+    setup.engineThreads = c.threads;
+    const Image8 source = setup.source;
+    HostSession session(&ENTRYPOINT);
+    session.Configure(std::move(setup));
+    HWND mainWindow = CreateWindowA("STATIC", "Host", WS_OVERLAPPEDWINDOW, 100, 100, 600, 400,
+                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    session.WindowInfo().mainWindow = mainWindow;
+    std::vector<CapturedDisplay> displays;
+    session.SetDisplayHandler([&](const DisplayCall& call) -> int16_t {
+        displays.push_back(veltane::host::CaptureDisplay(
+            *call.pixelMap, *static_cast<const DisplayBounds*>(call.sourceRect), call.destRow,
+            call.destColumn));
+        // Every run lies between two displays: the unfiltered view before it, and the result
+        // (or the next update's unfiltered view) after it.
+        AskCounter& counter = *AskCounter::current;
+        if (counter.asks > 0) {
+            counter.runs.push_back(counter.asks);
+            counter.asks = 0;
+        }
+        return 0;
+    });
+    AskCounter counter;
+    AskCounter::current = &counter;
+    previewEngineStopAsk = AskCounter::Ask;
+    const auto engineFor = [&](float radius) {
+        return EngineOnArea(source, previewState.filterInView, radius, 25.0f, 5, 0).pixels;
+    };
+    const float finalRadius = c.typed ? 8.5f : 8.0f;
+    size_t displaysBefore = 0;
+
+    dialogtest::IdleScript script;
+    script
+        .Then([&](const dialogtest::Idle& idle) {
+            UpdateWindow(GetDlgItem(idle.dialog, previewControlItem));
+            ASSERT_FALSE(previewState.needsUpdate);
+            HWND radius = GetDlgItem(idle.dialog, radiusFieldItem);
+            counter.runs.clear();
+            counter.postInput = [&, radius, dialog = idle.dialog] {
+                if (c.typed) {
+                    dialogtest::TypeText(radius, ".5");
+                } else {
+                    PostMessageA(dialog, WM_NULL, 0, 0);
+                }
+            };
+            displaysBefore = displays.size();
+            dialogtest::FocusItem(idle.dialog, radiusFieldItem);
+            dialogtest::ClearField(radius);
+            dialogtest::TypeText(radius, "8");
+        })
+        .Then([&](const dialogtest::Idle& idle) {
+            UpdateWindow(GetDlgItem(idle.dialog, previewControlItem));
+            EXPECT_EQ(counter.stoppedAt, inputAtAsk) << "the run stops where the input came";
+            ASSERT_EQ(counter.runs.size(), 2u) << "the given-up run and the one after the input";
+            EXPECT_EQ(counter.runs[0], inputAtAsk);
+            EXPECT_GT(counter.runs[1], inputAtAsk) << "the given-up run did not get to its end";
+            EXPECT_EQ(currentGlobals->radius, finalRadius);
+            EXPECT_FALSE(previewState.needsUpdate) << "the update came back when idle";
+            ASSERT_GT(displays.size(), displaysBefore);
+            EXPECT_TRUE(displays.back().colour.pixels == engineFor(finalRadius))
+                << "the view shown is the engine's result for the values in force";
+            if (c.typed) {
+                for (size_t i = displaysBefore; i < displays.size(); ++i) {
+                    EXPECT_FALSE(displays[i].colour.pixels == engineFor(8.0f))
+                        << "display " << i << " finished the run that the typing overtook";
+                }
+            }
+            dialogtest::Click(GetDlgItem(idle.dialog, cancelItem));
+        });
+
+    EXPECT_EQ(session.RunWithDialog(), userCancelledError);
+    EXPECT_TRUE(script.Finished());
+    previewEngineStopAsk = counter.original;
+    AskCounter::current = nullptr;
+    DestroyWindow(mainWindow);
+    previewState = PreviewStateAtLoad();
+    PluginTestReset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PreviewInterrupt,
+                         testing::Values(InterruptCase{"TypedValueOnOneThread", 1, true},
+                                         InterruptCase{"TypedValueOnFourThreads", 4, true},
+                                         InterruptCase{"InputThatChangesNothing", 1, false},
+                                         InterruptCase{"InputThatChangesNothingOnFour", 4, false}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace preview_testing
