@@ -170,7 +170,6 @@ public:
     const Image8& Source() const { return source_; }
     const Image8& Filtered() const { return filtered_; }
     const Image8& Output() const { return output_; }
-    const Image8& Mask() const { return mask_; }
 
     // The log.
     const std::vector<RegionRequest>& Deliveries() const { return deliveries_; }
