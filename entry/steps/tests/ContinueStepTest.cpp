@@ -144,6 +144,7 @@ TEST_F(ContinueStepRun, LeavesMaskAndPaddingsAloneWithoutAMask) {
 }
 
 struct StoredModeCase {
+    const char* name;
     int16_t storedMode;
     int16_t workingMode;
     bool inDialog;
@@ -167,11 +168,15 @@ TEST_P(StoredValues, AreWhatTheRunFiltersWith) {
     ExpectRegionRequestsEnded();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, StoredValues,
-                         testing::Values(StoredModeCase{1, 0, false, 0},
-                                         StoredModeCase{0, 1, false, flatValue},
-                                         StoredModeCase{1, 0, true, 0},
-                                         StoredModeCase{0, 1, true, flatValue}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StoredValues,
+    testing::Values(StoredModeCase{"EdgeOnlyStored", 1, 0, false, 0},
+                    StoredModeCase{"NormalStored", 0, 1, false, flatValue},
+                    StoredModeCase{"EdgeOnlyStoredAfterTheDialog", 1, 0, true, 0},
+                    StoredModeCase{"NormalStoredAfterTheDialog", 0, 1, true, flatValue}),
+    [](const testing::TestParamInfo<StoredModeCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ContinueStepRun, ADialogThatEndsOtherThanWithOkEndsTheRunWithItsCode) {
     PluginTestFailSliderRegistration(1); // the dialog cannot be shown: -1
