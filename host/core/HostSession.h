@@ -82,7 +82,6 @@ public:
     HostFilterRecord& Record() { return record_; }
     HostAboutRecord& AboutRecord() { return aboutRecord_; }
     HostWindowInfo& WindowInfo() { return windowInfo_; }
-    HostPropertySuite& PropertySuite() { return propertySuite_; }
     intptr_t DataSlot() const { return dataSlot_; }
 
     // The parameters handle, kept across calls; release it to carry it into another session.
