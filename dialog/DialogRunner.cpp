@@ -28,7 +28,10 @@ HWND HostMainWindow(const HostFilterRecord* record) {
                                          : nullptr;
 }
 
-// Steps 4 to 10: brush, hook, watch property, owner, cursors, the dialog itself, and back.
+// Shows the dialog with what it needs around it: the background brush (Windows 9x), the Alt key
+// hook, the host's watch property set to 1, the owner and the cursors; then the dialog from its
+// layout, and the property, hook and brush taken down again in the reverse order. The hook is in
+// place before the property is set and until after it is reset.
 int32_t ShowWithHookAndProperty(const HostFilterRecord* record) {
     if (isWindows9x) {
         UpdateBackgroundBrush(false);

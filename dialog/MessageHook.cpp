@@ -49,7 +49,7 @@ int InstallMessageHook() {
     }
     messageHook =
         SetWindowsHookExA(WH_MSGFILTER, &MessageFilterHook, moduleInstance, GetCurrentThreadId());
-    return 1;
+    return messageHook != nullptr ? 1 : -1;
 }
 
 void RemoveMessageHook() {

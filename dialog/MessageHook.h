@@ -10,7 +10,8 @@ extern bool resetMode;     // the Cancel button reads "Reset"
 extern bool aimedAtCancel; // the last message for a control of the dialog went to Cancel
 extern bool aimedAtButton; // Win32s only: it went to OK, Cancel or a zoom button
 
-// Installs the hook for this thread; 0 when one was installed already, 1 otherwise.
+// Installs the hook for this thread: 1 when installed, 0 when one was installed already, -1 when
+// the system refused it (none is installed then; the dialog works without the Alt key).
 int InstallMessageHook();
 // Removes the hook, if any, and forgets the active dialog.
 void RemoveMessageHook();

@@ -55,7 +55,7 @@ bool TimeOneUpdate(const FilterModule& module, HWND owner, UpdateTiming& timing)
     // The first display's end (after the host painted it) and the second one's arrival: what lies
     // between is the module's filter request, its engine run and its copy into the preview.
     std::vector<std::chrono::steady_clock::time_point> shown;
-    session.SetDisplayHandler([&](const DisplayCall& call) -> int16_t {
+    veltane::host::DisplayWatch watch([&](const DisplayCall& call) -> int16_t {
         shown.push_back(shown.empty() ? std::chrono::steady_clock::now() : call.time);
         if (shown.size() == 2) {
             HWND control = WindowFromDC(static_cast<HDC>(call.deviceContext));
@@ -63,6 +63,7 @@ bool TimeOneUpdate(const FilterModule& module, HWND owner, UpdateTiming& timing)
         }
         return 0;
     });
+    session.Attach(watch);
     session.RunWithDialog();
     if (shown.size() < 2) {
         return false;

@@ -15,12 +15,13 @@ namespace {
 
 constexpr const char* hostWindowClass = "VeltaneTestHost";
 
-std::vector<PropertyCall>* activeLog = nullptr;
+std::vector<PropertyCallSeen>* activeLog = nullptr;
 
 int16_t HOST_CALL LogProperty(uint32_t signature, uint32_t key, int32_t index, int32_t value,
                               void* extra) {
     if (activeLog != nullptr) {
-        activeLog->push_back({signature, key, index, value, extra, messageHook != nullptr,
+        activeLog->push_back({{signature, key, index, value, extra},
+                              messageHook != nullptr,
                               DialogHostPreviewClassRegistered(),
                               GetModuleHandleA("CTL3D32.DLL") != nullptr});
     }

@@ -14,16 +14,12 @@
 #include "contract/HostRecord.h"
 #include "entry/FilterGlobals.h"
 #include "entry/ParamBlock.h"
+#include "host/core/SessionCalls.h"
 
 namespace dialogtest {
 
 // One call of the host's property setter and the module's state when it came.
-struct PropertyCall {
-    uint32_t signature = 0;
-    uint32_t key = 0;
-    int32_t index = 0;
-    int32_t value = 0;
-    void* extra = nullptr;
+struct PropertyCallSeen : veltane::host::PropertyCall {
     bool hookInstalled = false;
     bool previewClassRegistered = false;
     bool threeDControlsLoaded = false;
@@ -49,7 +45,7 @@ protected:
     HostPropertySuite propertySuite{};
     HostFilterRecord record{};
     FilterGlobals globals{};
-    std::vector<PropertyCall> propertyCalls;
+    std::vector<PropertyCallSeen> propertyCalls;
 };
 
 } // namespace dialogtest

@@ -16,7 +16,7 @@
 namespace {
 
 using dialogtest::DialogHostPreviewClassRegistered;
-using dialogtest::PropertyCall;
+using dialogtest::PropertyCallSeen;
 
 constexpr uint32_t moduleSignature = FourCharCode("KRVN");
 constexpr uint32_t watchKey = FourCharCode("wtch");
@@ -26,7 +26,7 @@ protected:
     void ExpectWatchedAroundTheDialog() {
         ASSERT_EQ(propertyCalls.size(), 2u);
         for (size_t i = 0; i < 2; ++i) {
-            const PropertyCall& call = propertyCalls[i];
+            const PropertyCallSeen& call = propertyCalls[i];
             EXPECT_EQ(call.signature, moduleSignature);
             EXPECT_EQ(call.key, watchKey);
             EXPECT_EQ(call.index, 0);

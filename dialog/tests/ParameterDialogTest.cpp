@@ -42,6 +42,7 @@ protected:
 };
 
 struct OpeningCase {
+    const char* name;
     ParamBlock stored;
     const char* radiusText;
     const char* thresholdText;
@@ -86,9 +87,24 @@ TEST_P(OpeningValues, AreTheStoredOnes) {
 INSTANTIATE_TEST_SUITE_P(
     Stored, OpeningValues,
     testing::Values(
-        OpeningCase{{3.0f, 25.0f, 5, 0}, " 3.0", "25.0", 30, 250, "Low", "Normal"},
-        OpeningCase{{2.3f, 100.0f, 15, 1}, " 2.3", "100.0", 23, 1000, "Medium", "Edge Only"},
-        OpeningCase{{0.1f, 0.1f, 40, 2}, " 0.1", " 0.1", 1, 1, "High", "Overlay Edge"}));
+        OpeningCase{"Defaults", {3.0f, 25.0f, 5, 0}, " 3.0", "25.0", 30, 250, "Low", "Normal"},
+        OpeningCase{"HighestThresholdMediumEdgeOnly",
+                    {2.3f, 100.0f, 15, 1},
+                    " 2.3",
+                    "100.0",
+                    23,
+                    1000,
+                    "Medium",
+                    "Edge Only"},
+        OpeningCase{"LowestValuesHighOverlayEdge",
+                    {0.1f, 0.1f, 40, 2},
+                    " 0.1",
+                    " 0.1",
+                    1,
+                    1,
+                    "High",
+                    "Overlay Edge"}),
+    [](const testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ParameterDialog, OkStoresAnUnchangedRadiusBitForBit) {
     Store({2.3f, 25.0f, 5, 0});

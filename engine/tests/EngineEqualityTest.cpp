@@ -128,7 +128,10 @@ TEST_P(ThreadedEquality, RandomWiderBlocksMatchTheReference) {
     ExpectRandomCasesMatch(7, 60, 90, {GetParam()});
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, ThreadedEquality, testing::Values(2, 3, 7, 16));
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadedEquality, testing::Values(2, 3, 7, 16),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return std::to_string(info.param) + "Threads";
+                         });
 
 TEST(EngineEquality, ThreadedRunsOfTallBlocksMatchTheReference) {
     // Bands of many strips and long rows: the sweeps of one plane shared among threads, the

@@ -30,7 +30,6 @@ public:
 
     EntryPointProc Entry() const { return entry_; }
     const std::string& EntryName() const { return entryName_; }
-    void* NativeHandle() const { return module_; } // the HMODULE
     const std::filesystem::path& File() const { return file_; }
     bool IsLoaded() const { return module_ != nullptr; }
     void Unload();

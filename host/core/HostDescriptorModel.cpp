@@ -138,7 +138,6 @@ struct DescriptorProcs {
         auto token = std::make_unique<DescriptorStore::Token>();
         token->writer = true;
         store->openTokens_.push_back(std::move(token));
-        ++store->writersOpened_;
         return store->openTokens_.back().get();
     }
 

@@ -42,9 +42,8 @@ public:
     // entry's own type, by position; an entry it skipped or read as another type was not taken.
     std::vector<bool> EntriesTaken(HostDescriptor descriptor) const;
 
-    // Bookkeeping for tests: readers and writers opened, and those still open.
+    // Bookkeeping for tests: readers opened, and the readers and writers still open.
     int32_t ReadersOpened() const { return readersOpened_; }
-    int32_t WritersOpened() const { return writersOpened_; }
     int32_t OpenTokens() const { return int32_t(openTokens_.size()); }
 
     // Made current by HostSession around each module call.
@@ -67,7 +66,6 @@ private:
     int32_t failingWrite_ = 0;
     int16_t failingWriteCode_ = 0;
     int32_t readersOpened_ = 0;
-    int32_t writersOpened_ = 0;
 };
 
 } // namespace veltane::host

@@ -13,8 +13,6 @@ namespace veltane::host {
 constexpr int16_t hostBadRequestError = -50;
 // The delivery buffers could not be had.
 constexpr int16_t hostOutOfMemoryError = outOfMemoryError;
-// The host's cancellation answer (what a user's Escape gives), for failure switches.
-constexpr int16_t hostUserCancelledError = userCancelledError;
 // Descriptor reading: a value read with the wrong type, or read before any key.
 constexpr int16_t descriptorWrongTypeError = -1703;
 constexpr int16_t descriptorNoCurrentKeyError = -1701;

@@ -17,22 +17,6 @@ namespace veltane::host {
 
 namespace {
 
-// Adds the time from its making to its end to `seconds`.
-class Stopwatch {
-public:
-    explicit Stopwatch(double& seconds) : seconds_(seconds) {}
-    ~Stopwatch() {
-        seconds_ +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
-    Stopwatch(const Stopwatch&) = delete;
-    Stopwatch& operator=(const Stopwatch&) = delete;
-
-private:
-    double& seconds_;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
 HostSession* currentSession = nullptr;
 
 constexpr int32_t fullSampleStep = 65536;
@@ -58,43 +42,6 @@ private:
     DescriptorStore* previousStore_;
 };
 
-int16_t HOST_CALL AdvanceStateThunk() {
-    HostSession* session = HostSession::Current();
-    return session != nullptr ? session->AdvanceState() : hostBadRequestError;
-}
-
-void HOST_CALL ProgressThunk(int32_t done, int32_t total) {
-    if (HostSession* session = HostSession::Current()) {
-        session->Progress(done, total);
-    }
-}
-
-int16_t HOST_CALL SetPropertyThunk(uint32_t signature, uint32_t key, int32_t index, int32_t value,
-                                   void* extra) {
-    if (HostSession* session = HostSession::Current()) {
-        session->SetProperty(PropertyCall{signature, key, index, value, extra});
-    }
-    return 0;
-}
-
-int16_t HOST_CALL GetPropertyThunk(uint32_t signature, uint32_t key, int32_t index,
-                                   int32_t* simpleValue, void*) {
-    HostSession* session = HostSession::Current();
-    if (session == nullptr) {
-        return propertyUnknownError;
-    }
-    return session->GetProperty(signature, key, index, simpleValue);
-}
-
-int16_t HOST_CALL DisplayThunk(const DisplayPixelMap* pixelMap, const void* sourceRect,
-                               int32_t destRow, int32_t destColumn, void* deviceContext) {
-    HostSession* session = HostSession::Current();
-    if (session == nullptr) {
-        return 0;
-    }
-    return session->Display(DisplayCall{pixelMap, sourceRect, destRow, destColumn, deviceContext});
-}
-
 void Require(bool condition, const std::string& message) {
     if (!condition) {
         throw std::invalid_argument("host setup: " + message);
@@ -108,9 +55,60 @@ std::string RectText(const HostRect& rect) {
 
 } // namespace
 
-HostSession* HostSession::Current() {
-    return currentSession;
-}
+// Tells the observers that the host serves or commits for as long as it lives.
+class HostSession::ServingScope {
+public:
+    explicit ServingScope(HostSession& session) : session_(session) {
+        session_.Tell([](SessionObserver& observer) { observer.ServingStarts(); });
+    }
+    ~ServingScope() {
+        session_.Tell([](SessionObserver& observer) { observer.ServingEnded(); });
+    }
+    ServingScope(const ServingScope&) = delete;
+    ServingScope& operator=(const ServingScope&) = delete;
+
+private:
+    HostSession& session_;
+};
+
+// The record's callbacks: the session whose module call is under way answers them; outside every
+// call they are refused.
+struct SessionCallbacks {
+    static int16_t HOST_CALL AdvanceState() {
+        return currentSession != nullptr ? currentSession->AdvanceState() : hostBadRequestError;
+    }
+
+    static void HOST_CALL Progress(int32_t done, int32_t total) {
+        if (currentSession != nullptr) {
+            currentSession->Progress(done, total);
+        }
+    }
+
+    static int16_t HOST_CALL SetProperty(uint32_t signature, uint32_t key, int32_t index,
+                                         int32_t value, void* extra) {
+        if (currentSession != nullptr) {
+            currentSession->SetProperty(PropertyCall{signature, key, index, value, extra});
+        }
+        return 0;
+    }
+
+    static int16_t HOST_CALL GetProperty(uint32_t signature, uint32_t key, int32_t index,
+                                         int32_t* simpleValue, void*) {
+        if (currentSession == nullptr) {
+            return propertyUnknownError;
+        }
+        return currentSession->GetProperty(signature, key, index, simpleValue);
+    }
+
+    static int16_t HOST_CALL Display(const DisplayPixelMap* pixelMap, const void* sourceRect,
+                                     int32_t destRow, int32_t destColumn, void* deviceContext) {
+        if (currentSession == nullptr) {
+            return 0;
+        }
+        return currentSession->Display(
+            DisplayCall{pixelMap, sourceRect, destRow, destColumn, deviceContext});
+    }
+};
 
 HostSession::HostSession(EntryPointProc entry) : entry_(entry) {
     if (entry_ == nullptr) {
@@ -190,7 +188,7 @@ void HostSession::Configure(RunSetup setup) {
 void HostSession::FillRecord() {
     const Handle parameters = record_.parameters;
     record_ = HostFilterRecord{};
-    record_.progressProc = &ProgressThunk;
+    record_.progressProc = &SessionCallbacks::Progress;
     record_.parameters = parameters;
     record_.imageHeight = int16_t(source_.height);
     record_.imageWidth = int16_t(source_.width);
@@ -202,9 +200,9 @@ void HostSession::FillRecord() {
     record_.hostAppliesMask = setup_.hostAppliesMask ? 1 : 0;
     record_.imageMode = setup_.imageMode;
     record_.windowInfo = &windowInfo_;
-    record_.displayProc = &DisplayThunk;
+    record_.displayProc = &SessionCallbacks::Display;
     record_.descriptorParams = &descriptorParams_;
-    record_.advanceStateProc = &AdvanceStateThunk;
+    record_.advanceStateProc = &SessionCallbacks::AdvanceState;
     record_.sourceSampleStep = fullSampleStep;
     record_.maskSampleStep = fullSampleStep;
     record_.layerPlaneCount = setup_.sourceLayer.layerPlaneCount;
@@ -222,8 +220,8 @@ void HostSession::FillRecord() {
     propertySuite_ = HostPropertySuite{};
     propertySuite_.version = 1;
     propertySuite_.procedureCount = 2;
-    propertySuite_.getProperty = &GetPropertyThunk;
-    propertySuite_.setProperty = &SetPropertyThunk;
+    propertySuite_.getProperty = &SessionCallbacks::GetProperty;
+    propertySuite_.setProperty = &SessionCallbacks::SetProperty;
 
     aboutRecord_.windowInfo = &windowInfo_;
     aboutRecord_.hostServices = AboutHostServices();
@@ -237,21 +235,17 @@ int16_t HostSession::Call(int16_t selector) {
     CurrentSessionScope scope(this, &descriptors_);
     void* record = selector == 0 ? static_cast<void*>(&aboutRecord_) : static_cast<void*>(&record_);
     int16_t result = 0;
-    CallTime time;
-    time.selector = selector;
-    const double servedBefore = times_.serving;
+    Tell([selector](SessionObserver& observer) { observer.CallStarts(selector); });
     {
         const ModuleCallScope underWay(entryName_.c_str(), selector);
-        const Stopwatch stopwatch(time.seconds);
         entry_(selector, record, &dataSlot_, &result);
     }
-    time.serving = times_.serving - servedBefore;
-    times_.calls.push_back(time);
+    lastCall_ = ModuleCall{selector, result};
+    Tell([this](SessionObserver& observer) { observer.CallEnded(lastCall_); });
     {
-        const Stopwatch stopwatch(times_.serving);
+        const ServingScope serving(*this);
         CommitPending();
     }
-    moduleCalls_.push_back(ModuleCall{selector, result});
     return result;
 }
 
@@ -308,28 +302,15 @@ void HostSession::AdoptParametersHandle(Handle handle) {
     record_.parameters = handle;
 }
 
-std::vector<RegionRequest> HostSession::AdvanceStateRequests() const {
-    std::vector<RegionRequest> requests;
-    for (const RegionRequest& request : deliveries_) {
-        if (request.origin == RequestOrigin::AdvanceStateCallback) {
-            requests.push_back(request);
-        }
+void HostSession::Attach(SessionObserver& observer) {
+    if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end()) {
+        observers_.push_back(&observer);
     }
-    return requests;
 }
 
-void HostSession::ClearLog() {
-    deliveries_.clear();
-    progressCalls_.clear();
-    propertyCalls_.clear();
-    displayCalls_.clear();
-    moduleCalls_.clear();
-    times_ = {};
-}
-
-void HostSession::FailAdvanceStateCall(int32_t nth, int16_t code) {
-    advanceCallsUntilFailure_ = nth > 0 ? nth : 0;
-    advanceFailureCode_ = code;
+void HostSession::Detach(SessionObserver& observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), &observer),
+                     observers_.end());
 }
 
 void HostSession::SetInputDescriptor(std::optional<Descriptor> descriptor) {
@@ -345,19 +326,32 @@ bool HostSession::RegionsRequested() const {
            (record_.hasMask && !IsEmpty(record_.maskRect));
 }
 
+bool HostSession::AnyCancelRequested() {
+    bool cancel = false;
+    Tell([&cancel](SessionObserver& observer) { cancel = observer.CancelRequested() || cancel; });
+    return cancel;
+}
+
 int16_t HostSession::AdvanceState() {
-    if (advanceCallsUntilFailure_ > 0 && --advanceCallsUntilFailure_ == 0) {
-        // The module is done with the buffers it had; nothing new is delivered.
-        CommitPending();
-        record_.sourcePixels = nullptr;
-        record_.destPixels = nullptr;
-        record_.maskPixels = nullptr;
-        RegionRequest request = SnapshotRequest(RequestOrigin::AdvanceStateCallback);
-        request.result = advanceFailureCode_;
-        deliveries_.push_back(request);
-        return advanceFailureCode_;
+    if (AnyCancelRequested()) {
+        const ServingScope serving(*this);
+        return Refuse(SnapshotRequest(RequestOrigin::AdvanceStateCallback), userCancelledError);
     }
     return Deliver(RequestOrigin::AdvanceStateCallback);
+}
+
+int16_t HostSession::Refuse(RegionRequest request, int16_t code) {
+    // The module is done with the buffers it had; nothing new is delivered.
+    CommitPending();
+    sourceBuffer_.clear();
+    destBuffer_.clear();
+    maskBuffer_.clear();
+    record_.sourcePixels = nullptr;
+    record_.destPixels = nullptr;
+    record_.maskPixels = nullptr;
+    request.result = code;
+    Tell([&request](SessionObserver& observer) { observer.RequestServed(request, nullptr); });
+    return code;
 }
 
 RegionRequest HostSession::SnapshotRequest(RequestOrigin origin) const {
@@ -381,8 +375,17 @@ RegionRequest HostSession::SnapshotRequest(RequestOrigin origin) const {
 }
 
 int16_t HostSession::Deliver(RequestOrigin origin) {
-    const Stopwatch stopwatch(times_.serving);
+    const ServingScope serving(*this);
     RegionRequest request = SnapshotRequest(origin);
+    std::optional<int16_t> answer;
+    Tell([&](SessionObserver& observer) {
+        if (!answer) {
+            answer = observer.AnswerRequest(request);
+        }
+    });
+    if (answer) {
+        return Refuse(request, *answer);
+    }
 
     CommitPending();
 
@@ -403,16 +406,8 @@ int16_t HostSession::Deliver(RequestOrigin origin) {
         maskBuffer_.clear();
     }
 
-    request.result = result;
-    deliveries_.push_back(request);
     if (result != 0) {
-        sourceBuffer_.clear();
-        destBuffer_.clear();
-        maskBuffer_.clear();
-        record_.sourcePixels = nullptr;
-        record_.destPixels = nullptr;
-        record_.maskPixels = nullptr;
-        return result;
+        return Refuse(request, result);
     }
 
     record_.sourcePixels = sourceBuffer_.empty() ? nullptr : sourceBuffer_.data();
@@ -427,6 +422,12 @@ int16_t HostSession::Deliver(RequestOrigin origin) {
     pendingDestRect_ = record_.destRect;
     pendingDestFirstPlane_ = record_.destFirstPlane;
     pendingDestLastPlane_ = record_.destLastPlane;
+
+    request.result = 0;
+    const ServedRegions served{sourceBuffer_,         destBuffer_,
+                               maskBuffer_,           record_.sourceRowStride,
+                               record_.destRowStride, record_.hasMask ? record_.maskRowStride : 0};
+    Tell([&](SessionObserver& observer) { observer.RequestServed(request, &served); });
     return 0;
 }
 
@@ -471,7 +472,9 @@ void HostSession::CommitPending() {
 }
 
 void HostSession::Progress(int32_t done, int32_t total) {
-    progressCalls_.push_back(ProgressCall{done, total});
+    const ProgressCall call{done, total};
+    Tell([&call](SessionObserver& observer) { observer.ProgressReported(call); });
+    AnyCancelRequested();
 }
 
 int16_t HostSession::GetProperty(uint32_t signature, uint32_t key, int32_t index,
@@ -485,13 +488,12 @@ int16_t HostSession::GetProperty(uint32_t signature, uint32_t key, int32_t index
 }
 
 void HostSession::SetProperty(const PropertyCall& call) {
-    propertyCalls_.push_back(call);
+    Tell([&call](SessionObserver& observer) { observer.PropertySet(call); });
 }
 
 int16_t HostSession::Display(const DisplayCall& arrived) {
     DisplayCall call = arrived;
     call.time = std::chrono::steady_clock::now();
-    displayCalls_.push_back(call);
     // A call with a device context is painted there, as a host's preview would be.
     if (call.deviceContext != nullptr && call.pixelMap != nullptr && call.sourceRect != nullptr) {
         PaintDisplay(CaptureDisplay(*call.pixelMap,
@@ -499,7 +501,14 @@ int16_t HostSession::Display(const DisplayCall& arrived) {
                                     call.destRow, call.destColumn),
                      call.deviceContext);
     }
-    return displayHandler_ ? displayHandler_(call) : int16_t(0);
+    int16_t answer = 0;
+    Tell([&](SessionObserver& observer) {
+        const int16_t seen = observer.Displayed(call);
+        if (answer == 0) {
+            answer = seen;
+        }
+    });
+    return answer;
 }
 
 } // namespace veltane::host

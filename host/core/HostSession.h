@@ -1,18 +1,15 @@
 // One host session with one filter module: the records the host hands over, the data slot and
 // the parameters handle kept across calls, the host callbacks (advance-state, progress, display,
-// property setter, descriptor procedures), the images of a run, and a log of everything the
-// module asked for.
+// property setter, descriptor procedures) and the images of a run. Whatever else watches a run
+// (a window, a progress bar, timing, a call log, failure switches) attaches as an observer.
 //
 // The callbacks are plain C functions without context; they reach the session through a
 // current-session pointer set around each module call (the host is single-threaded).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "contract/HostDescriptors.h"
@@ -20,6 +17,7 @@
 #include "host/core/FilterModule.h"
 #include "host/core/HostDescriptorModel.h"
 #include "host/core/HostImage.h"
+#include "host/core/SessionObserver.h"
 
 namespace veltane::host {
 
@@ -47,74 +45,6 @@ struct RunSetup {
     LayerPlanes destLayer;
     // The engine-threads property the host answers (contract/Vocabulary.h); 0: it has none.
     int32_t engineThreads = 0;
-};
-
-enum class RequestOrigin {
-    AdvanceStateCallback, // the module called advanceStateProc
-    AfterStart,           // the host's own delivery after the start call
-    AfterContinue,        // the host's own delivery after a continue call that asked for more
-};
-
-// A snapshot of the request fields at one delivery, and the host's answer.
-struct RegionRequest {
-    RequestOrigin origin = RequestOrigin::AdvanceStateCallback;
-    HostRect sourceRect{};
-    int16_t sourceFirstPlane = 0;
-    int16_t sourceLastPlane = 0;
-    HostRect destRect{};
-    int16_t destFirstPlane = 0;
-    int16_t destLastPlane = 0;
-    bool maskRequested = false; // hasMask was set, so maskRect counted
-    HostRect maskRect{};
-    int16_t sourcePadding = 0;
-    int16_t destPadding = 0;
-    int16_t maskPadding = 0;
-    int32_t sourceSampleStep = 0;
-    int32_t maskSampleStep = 0;
-    int32_t sourceRowStride = 0; // as the module left it before the request
-    int16_t result = 0;
-};
-
-struct ProgressCall {
-    int32_t done = 0;
-    int32_t total = 0;
-    bool operator==(const ProgressCall&) const = default;
-};
-
-struct PropertyCall {
-    uint32_t signature = 0;
-    uint32_t key = 0;
-    int32_t index = 0;
-    int32_t value = 0;
-    void* extra = nullptr;
-    bool operator==(const PropertyCall&) const = default;
-};
-
-struct DisplayCall {
-    const DisplayPixelMap* pixelMap = nullptr;
-    const void* sourceRect = nullptr;
-    int32_t destRow = 0;
-    int32_t destColumn = 0;
-    void* deviceContext = nullptr;
-    std::chrono::steady_clock::time_point time{}; // when the call arrived
-};
-
-struct ModuleCall {
-    int16_t selector = 0;
-    int16_t result = 0;
-};
-
-// Where a session's time went, in seconds of the steady clock: each module call with the part of
-// it the host spent serving and committing regions for the module's requests, and all of the
-// host's serving and committing (inside the calls or after them).
-struct CallTime {
-    int16_t selector = 0;
-    double seconds = 0.0;
-    double serving = 0.0;
-};
-struct SessionTimes {
-    std::vector<CallTime> calls;
-    double serving = 0.0;
 };
 
 class HostSession {
@@ -152,7 +82,6 @@ public:
     HostFilterRecord& Record() { return record_; }
     HostAboutRecord& AboutRecord() { return aboutRecord_; }
     HostWindowInfo& WindowInfo() { return windowInfo_; }
-    HostPropertySuite& PropertySuite() { return propertySuite_; }
     intptr_t DataSlot() const { return dataSlot_; }
 
     // The parameters handle, kept across calls; release it to carry it into another session.
@@ -170,26 +99,15 @@ public:
     const Image8& Source() const { return source_; }
     const Image8& Filtered() const { return filtered_; }
     const Image8& Output() const { return output_; }
-    const Image8& Mask() const { return mask_; }
 
-    // The log.
-    const std::vector<RegionRequest>& Deliveries() const { return deliveries_; }
-    std::vector<RegionRequest> AdvanceStateRequests() const; // the module's own calls only
-    const std::vector<ProgressCall>& ProgressCalls() const { return progressCalls_; }
-    const std::vector<PropertyCall>& PropertyCalls() const { return propertyCalls_; }
-    const std::vector<DisplayCall>& DisplayCalls() const { return displayCalls_; }
-    const std::vector<ModuleCall>& ModuleCalls() const { return moduleCalls_; }
-    const SessionTimes& Times() const { return times_; }
-    void ClearLog();
+    // The last module call and its result (selector 0 and result 0 before the first).
+    const ModuleCall& LastCall() const { return lastCall_; }
 
-    // Makes the nth advance-state call from now (1: the next one) answer with the code, without
-    // delivering anything. One switch at a time; 0 or less switches it off.
-    void FailAdvanceStateCall(int32_t nth, int16_t code);
-    // Runs inside every display call, after it is logged and painted, while the pixel map is
-    // still valid; its answer is the callback's (0 without a handler).
-    void SetDisplayHandler(std::function<int16_t(const DisplayCall&)> handler) {
-        displayHandler_ = std::move(handler);
-    }
+    // Observers see the run from their attaching until they are detached, in the order they
+    // were attached; each must outlive its attachment. Not from inside an observer's call.
+    void Attach(SessionObserver& observer);
+    void Detach(SessionObserver& observer);
+
     // The most continue calls Continue() makes before it gives up on a module that keeps asking.
     void SetContinueLimit(int32_t calls) { continueLimit_ = calls; }
 
@@ -201,22 +119,33 @@ public:
     HostDescriptorParams& DescriptorParams() { return descriptorParams_; }
     DescriptorStore& Descriptors() { return descriptors_; }
 
-    // The session whose module call is in progress, or null.
-    static HostSession* Current();
+private:
+    friend struct SessionCallbacks; // the C thunks in the record
+    class ServingScope;
 
-    // Callback implementations (public for the C thunks).
+    // The host's side of the record's callbacks.
     int16_t AdvanceState();
     void Progress(int32_t done, int32_t total);
     void SetProperty(const PropertyCall& call);
     int16_t GetProperty(uint32_t signature, uint32_t key, int32_t index, int32_t* simpleValue);
     int16_t Display(const DisplayCall& call);
 
-private:
     void FillRecord();
     RegionRequest SnapshotRequest(RequestOrigin origin) const;
+    // Serves the request the record holds, unless an observer answers it; tells the observers.
     int16_t Deliver(RequestOrigin origin);
+    // Answers a request with a code, delivering nothing.
+    int16_t Refuse(RegionRequest request, int16_t code);
     void CommitPending();
     bool RegionsRequested() const;
+    bool AnyCancelRequested();
+
+    // Calls `notify` on every observer, in their order.
+    template <typename Notify> void Tell(Notify notify) {
+        for (SessionObserver* observer : observers_) {
+            notify(*observer);
+        }
+    }
 
     EntryPointProc entry_;
     std::string entryName_ = "ENTRYPOINT"; // for reports of a fault inside a call
@@ -224,7 +153,8 @@ private:
     HostAboutRecord aboutRecord_{};
     HostWindowInfo windowInfo_{};
     HostPropertySuite propertySuite_{};
-    SessionTimes times_;
+    std::vector<SessionObserver*> observers_;
+    ModuleCall lastCall_{};
     HostDescriptorParams descriptorParams_{};
     DescriptorStore descriptors_;
     intptr_t dataSlot_ = 0;
@@ -248,15 +178,23 @@ private:
     int16_t pendingDestFirstPlane_ = 0;
     int16_t pendingDestLastPlane_ = 0;
 
-    std::vector<RegionRequest> deliveries_;
-    std::vector<ProgressCall> progressCalls_;
-    std::vector<PropertyCall> propertyCalls_;
-    std::vector<DisplayCall> displayCalls_;
-    std::vector<ModuleCall> moduleCalls_;
-    int32_t advanceCallsUntilFailure_ = 0;
-    int16_t advanceFailureCode_ = 0;
     int32_t continueLimit_ = 100000;
-    std::function<int16_t(const DisplayCall&)> displayHandler_;
+};
+
+// Attaches an observer to a session for its own lifetime.
+class ScopedObserver {
+public:
+    ScopedObserver(HostSession& session, SessionObserver& observer)
+        : session_(session), observer_(observer) {
+        session_.Attach(observer_);
+    }
+    ~ScopedObserver() { session_.Detach(observer_); }
+    ScopedObserver(const ScopedObserver&) = delete;
+    ScopedObserver& operator=(const ScopedObserver&) = delete;
+
+private:
+    HostSession& session_;
+    SessionObserver& observer_;
 };
 
 } // namespace veltane::host

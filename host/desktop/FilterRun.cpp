@@ -18,67 +18,40 @@ constexpr uint32_t dialogWatchKey = FourCharCode("wtch");
 
 constexpr int16_t playInfoWithoutDialog = 0;
 
-// The run in progress; the host's callbacks are plain functions without context.
-struct ActiveRun {
-    RunFeedback* feedback = nullptr;
-    bool dialogOpen = false;
-    bool cancelled = false;
-};
-ActiveRun* activeRun = nullptr;
-
-class ActiveRunScope {
+// Watches a run for the window: progress and the user's cancel request outside the module's
+// own dialog. While the dialog is open its modal loop handles the messages.
+class RunWatch final : public veltane::host::SessionObserver {
 public:
-    explicit ActiveRunScope(ActiveRun& run) : previous_(activeRun) { activeRun = &run; }
-    ~ActiveRunScope() { activeRun = previous_; }
-    ActiveRunScope(const ActiveRunScope&) = delete;
-    ActiveRunScope& operator=(const ActiveRunScope&) = delete;
+    explicit RunWatch(RunFeedback& feedback) : feedback_(feedback) {}
+
+    void ProgressReported(const veltane::host::ProgressCall& call) override {
+        if (!dialogOpen_) {
+            feedback_.Progress(call.done, call.total);
+        }
+    }
+
+    // Pumps outside the module's dialog; once the user cancelled, stays cancelled.
+    bool CancelRequested() override {
+        if (dialogOpen_) {
+            return false;
+        }
+        if (!cancelled_ && feedback_.PumpAndCheckCancel()) {
+            cancelled_ = true;
+        }
+        return cancelled_;
+    }
+
+    void PropertySet(const veltane::host::PropertyCall& call) override {
+        if (call.signature == dialogWatchSignature && call.key == dialogWatchKey) {
+            dialogOpen_ = call.value != 0;
+        }
+    }
 
 private:
-    ActiveRun* previous_;
+    RunFeedback& feedback_;
+    bool dialogOpen_ = false;
+    bool cancelled_ = false;
 };
-
-// Pumps outside the module's dialog; once the user cancelled, stays cancelled.
-bool CancelRequested() {
-    if (activeRun == nullptr || activeRun->dialogOpen) {
-        return false;
-    }
-    if (!activeRun->cancelled && activeRun->feedback->PumpAndCheckCancel()) {
-        activeRun->cancelled = true;
-    }
-    return activeRun->cancelled;
-}
-
-int16_t HOST_CALL AdvanceStateWithCancel() {
-    HostSession* session = HostSession::Current();
-    if (session == nullptr) {
-        return userCancelledResult;
-    }
-    if (CancelRequested()) {
-        return userCancelledResult;
-    }
-    return session->AdvanceState();
-}
-
-void HOST_CALL ProgressWithFeedback(int32_t done, int32_t total) {
-    if (HostSession* session = HostSession::Current()) {
-        session->Progress(done, total);
-    }
-    if (activeRun != nullptr && !activeRun->dialogOpen) {
-        activeRun->feedback->Progress(done, total);
-        CancelRequested();
-    }
-}
-
-int16_t HOST_CALL SetPropertyWatchingDialog(uint32_t signature, uint32_t key, int32_t index,
-                                            int32_t value, void* extra) {
-    if (activeRun != nullptr && signature == dialogWatchSignature && key == dialogWatchKey) {
-        activeRun->dialogOpen = value != 0;
-    }
-    if (HostSession* session = HostSession::Current()) {
-        session->SetProperty(veltane::host::PropertyCall{signature, key, index, value, extra});
-    }
-    return 0;
-}
 
 veltane::host::RunSetup SetupFor(const FilterRunRequest& request) {
     const ImageDescription& image = request.description;
@@ -110,10 +83,6 @@ FilterRunOutcome RunFilter(HostSession& session, const FilterRunRequest& request
         throw JobError(error.what());
     }
     session.WindowInfo().mainWindow = request.ownerWindow;
-    session.Record().advanceStateProc = &AdvanceStateWithCancel;
-    session.Record().progressProc = &ProgressWithFeedback;
-    session.PropertySuite().setProperty = &SetPropertyWatchingDialog;
-    session.ClearLog();
     if (request.replay) {
         session.SetPlayInfo(playInfoWithoutDialog);
         session.SetInputDescriptor(*request.replay);
@@ -122,16 +91,14 @@ FilterRunOutcome RunFilter(HostSession& session, const FilterRunRequest& request
     }
     const HostDescriptor handedIn = session.DescriptorParams().descriptor;
 
-    ActiveRun run;
-    run.feedback = &feedback;
     FilterRunOutcome outcome;
     {
-        const ActiveRunScope scope(run);
+        RunWatch watch(feedback);
+        const veltane::host::ScopedObserver attached(session, watch);
         outcome.result = request.replay ? session.RunReplay() : session.RunWithDialog();
     }
     if (outcome.result != 0) {
-        outcome.failedSelector =
-            session.ModuleCalls().empty() ? 0 : session.ModuleCalls().back().selector;
+        outcome.failedSelector = session.LastCall().selector;
         return outcome;
     }
     outcome.image = session.Output();

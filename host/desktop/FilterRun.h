@@ -1,12 +1,14 @@
 // One filter run of the desktop host over the shown image: the first-use sequence with the
 // module's dialog, or the replay of a recorded action without it. While the module works the
-// run hands control back to the window only inside the host's callbacks, and answers the next
-// advance-state request with the cancel code once the user asked to stop.
+// run watches the session: it hands control back to the window only inside the host's
+// callbacks, and the next advance-state request gets the cancel code once the user asked to
+// stop.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "contract/Vocabulary.h"
 #include "host/core/HostDescriptorModel.h"
 #include "host/core/HostImage.h"
 #include "host/core/HostSession.h"
@@ -14,8 +16,8 @@
 #include "host/program/ImageMapping.h"
 #include "host/program/ModuleDescription.h"
 
-// The result code of a run the user stopped.
-constexpr int16_t userCancelledResult = -128;
+// The result code of a run the user stopped: the session's answer to a cancel request.
+constexpr int16_t userCancelledResult = userCancelledError;
 
 // What the window does while the module works, outside the module's own dialog.
 class RunFeedback {

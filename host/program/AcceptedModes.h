@@ -15,7 +15,6 @@ public:
         return mode >= 0 && mode <= 15 && (bits_ & (0x8000u >> mode)) != 0;
     }
     std::vector<int32_t> List() const;
-    uint16_t Bits() const { return bits_; }
 
 private:
     uint16_t bits_;

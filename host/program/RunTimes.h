@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "host/core/HostSession.h"
+#include "host/core/CallTimer.h"
 
 struct RunTimes {
     double read = 0.0;

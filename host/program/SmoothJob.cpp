@@ -26,6 +26,7 @@
 using veltane::host::Descriptor;
 using veltane::host::HostSession;
 using veltane::host::Image8;
+using veltane::host::ScopedObserver;
 
 namespace {
 
@@ -33,25 +34,33 @@ namespace {
 constexpr int16_t replayWithoutDialog = 0;
 constexpr int16_t runWithDialog = 1;
 
-// The progress callback of the record, so the bar moves while the module works; the session
-// still logs every report.
-ProgressBar* activeBar = nullptr;
-
-void HOST_CALL ReportProgress(int32_t done, int32_t total) {
-    if (HostSession* session = HostSession::Current()) {
-        session->Progress(done, total);
-    }
-    if (activeBar != nullptr) {
-        activeBar->Report(done, total);
-    }
-}
-
-class ProgressScope {
+// Moves the bar with the module's progress reports.
+class ProgressFeed final : public veltane::host::SessionObserver {
 public:
-    explicit ProgressScope(ProgressBar& bar) { activeBar = &bar; }
-    ~ProgressScope() { activeBar = nullptr; }
-    ProgressScope(const ProgressScope&) = delete;
-    ProgressScope& operator=(const ProgressScope&) = delete;
+    explicit ProgressFeed(ProgressBar& bar) : bar_(bar) {}
+    void ProgressReported(const veltane::host::ProgressCall& call) override {
+        bar_.Report(call.done, call.total);
+    }
+
+private:
+    ProgressBar& bar_;
+};
+
+// Every display call of the session into the dump, while the module's pixel map is valid.
+class DisplayDumpFeed final : public veltane::host::SessionObserver {
+public:
+    explicit DisplayDumpFeed(DisplayDump& dump) : dump_(dump) {}
+    int16_t Displayed(const veltane::host::DisplayCall& call) override {
+        if (call.pixelMap != nullptr && call.sourceRect != nullptr) {
+            dump_.Record(veltane::host::CaptureDisplay(
+                *call.pixelMap, *static_cast<const DisplayBounds*>(call.sourceRect), call.destRow,
+                call.destColumn));
+        }
+        return 0;
+    }
+
+private:
+    DisplayDump& dump_;
 };
 
 Image8 ReadMask(const std::string& fileName, const Image8& image) {
@@ -134,7 +143,8 @@ void RunWithProgress(HostSession& session, bool withDialog, std::ostream& messag
     ProgressBar bar(messages);
     int16_t result = 0;
     {
-        const ProgressScope scope(bar);
+        ProgressFeed feed(bar);
+        const ScopedObserver attached(session, feed);
         result = withDialog ? session.RunWithDialog() : session.RunReplay();
     }
     bar.End();
@@ -142,9 +152,7 @@ void RunWithProgress(HostSession& session, bool withDialog, std::ostream& messag
         throw JobError("cancelled");
     }
     if (result != 0) {
-        const int16_t selector =
-            session.ModuleCalls().empty() ? 0 : session.ModuleCalls().back().selector;
-        throw JobError("the module's " + StepName(selector) +
+        throw JobError("the module's " + StepName(session.LastCall().selector) +
                        " step failed: " + DescribeResult(result));
     }
 }
@@ -164,18 +172,6 @@ std::string RecordedActionText(HostSession& session, HostDescriptor handedIn,
     recorded.playInfo = replayWithoutDialog;
     recorded.descriptor = *written;
     return FormatActionJson(recorded);
-}
-
-// Every display call of the session into the dump, while the module's pixel map is valid.
-void DumpDisplays(HostSession& session, DisplayDump& dump) {
-    session.SetDisplayHandler([&dump](const veltane::host::DisplayCall& call) -> int16_t {
-        if (call.pixelMap != nullptr && call.sourceRect != nullptr) {
-            dump.Record(veltane::host::CaptureDisplay(
-                *call.pixelMap, *static_cast<const DisplayBounds*>(call.sourceRect), call.destRow,
-                call.destColumn));
-        }
-        return 0;
-    });
 }
 
 // Every file name as Windows takes it, every output under its own spelling, and a record and
@@ -289,7 +285,6 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     } catch (const std::invalid_argument& error) {
         throw JobError(error.what());
     }
-    session.Record().progressProc = &ReportProgress;
     // The dialog's owner lives on this thread, the one that calls the module.
     std::optional<HostWindow> window;
     if (options.dialog) {
@@ -300,16 +295,24 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     session.SetInputDescriptor(
         DescriptorForRun(options, inputs.action ? &inputs.action->descriptor : nullptr));
     const HostDescriptor handedIn = session.DescriptorParams().descriptor;
+    veltane::host::CallTimer timer;
+    std::optional<ScopedObserver> timed;
+    if (options.times) {
+        timed.emplace(session, timer);
+    }
     std::optional<DisplayDump> dump;
+    std::optional<DisplayDumpFeed> dumpFeed;
+    std::optional<ScopedObserver> dumped;
     if (options.displayDump) {
         dump.emplace(PathFromUtf8(*options.displayDump), *options.displayDump);
-        DumpDisplays(session, *dump);
+        dumpFeed.emplace(*dump);
+        dumped.emplace(session, *dumpFeed);
     }
     RunWithProgress(session, options.dialog, messages);
     if (dump) {
         dump->Finish();
     }
-    times.session = session.Times();
+    times.session = timer.Times();
     WarnAboutEntriesNotTaken(session, handedIn, messages);
 
     Image8 outputImage = session.Output();

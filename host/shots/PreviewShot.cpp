@@ -77,11 +77,12 @@ int main(int argc, char** argv) {
         session.WindowInfo().mainWindow = owner;
         // The second display of the first update is the smoothed view.
         int displays = 0;
-        session.SetDisplayHandler([&](const veltane::host::DisplayCall& call) -> int16_t {
+        veltane::host::DisplayWatch watch([&](const veltane::host::DisplayCall& call) -> int16_t {
             shot.dialog = GetAncestor(WindowFromDC(static_cast<HDC>(call.deviceContext)), GA_ROOT);
             shot.smoothedShown = ++displays >= 2;
             return 0;
         });
+        session.Attach(watch);
         SetTimer(nullptr, 0, watchPeriod, &Watch);
         session.RunWithDialog();
         DestroyWindow(owner);

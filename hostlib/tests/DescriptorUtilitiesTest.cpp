@@ -103,6 +103,7 @@ TEST_F(PluginDescriptorUtilities, ReadingOpensCallsBackAndCloses) {
 }
 
 struct ResultCase {
+    const char* name;
     int16_t callbackError;
     int16_t closeError;
     int16_t expected;
@@ -131,10 +132,14 @@ TEST_P(WriteResults, ACloseErrorCountsOnlyWhenTheCallbackLeftNone) {
     EXPECT_EQ(params.descriptor, &host.writtenObject);
 }
 
-const auto resultCases = testing::Values(ResultCase{0, 0, 0}, ResultCase{-1703, 0, -1703},
-                                         ResultCase{0, -50, -50}, ResultCase{-1703, -50, -1703});
-INSTANTIATE_TEST_SUITE_P(Results, ReadResults, resultCases);
-INSTANTIATE_TEST_SUITE_P(Results, WriteResults, resultCases);
+const auto resultCases = testing::Values(
+    ResultCase{"NoErrors", 0, 0, 0}, ResultCase{"CallbackError", -1703, 0, -1703},
+    ResultCase{"CloseError", 0, -50, -50}, ResultCase{"BothErrors", -1703, -50, -1703});
+std::string ResultCaseName(const testing::TestParamInfo<ResultCase>& info) {
+    return info.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(Results, ReadResults, resultCases, ResultCaseName);
+INSTANTIATE_TEST_SUITE_P(Results, WriteResults, resultCases, ResultCaseName);
 
 TEST_F(PluginDescriptorUtilities, ReadingWithNothingToReadCallsNothingAndLeavesZero) {
     host.openResult = &host.readerObject;

@@ -17,6 +17,7 @@ void* TestModule() {
 }
 
 struct LoadCase {
+    const char* name;
     uint32_t id;
     const char* expected;
 };
@@ -32,15 +33,16 @@ TEST_P(LoadedText, DeliversTheTextAfterTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     StringTable, LoadedText,
-    testing::Values(LoadCase{100, "Text"},               // key, "=", text
-                    LoadCase{101, "memory."},            // a placeholder text without key
-                    LoadCase{326, "Insufficient"},       // the placeholder ids have no key
-                    LoadCase{104, "a=b"},                // only the first "=" ends the key
-                    LoadCase{105, ""},                   // a key with an empty text
-                    LoadCase{103, "$$$/Test/NoDefault"}, // a key without "=" comes whole
-                    LoadCase{106, "plain = not a key"},  // "=" in a plain text stays
-                    LoadCase{107, "$$/Almost=key"},      // not the key prefix
-                    LoadCase{4000, "Far"}));             // another block of the table
+    testing::Values(LoadCase{"KeyedText", 100, "Text"},
+                    LoadCase{"PlaceholderWithoutKey", 101, "memory."},
+                    LoadCase{"PlaceholderId", 326, "Insufficient"},
+                    LoadCase{"OnlyTheFirstEqualsEndsTheKey", 104, "a=b"},
+                    LoadCase{"KeyWithAnEmptyText", 105, ""},
+                    LoadCase{"KeyWithoutEqualsComesWhole", 103, "$$$/Test/NoDefault"},
+                    LoadCase{"EqualsInAPlainTextStays", 106, "plain = not a key"},
+                    LoadCase{"NotTheKeyPrefix", 107, "$$/Almost=key"},
+                    LoadCase{"AnotherBlockOfTheTable", 4000, "Far"}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(PluginLoadString, ReportsAMissingString) {
     std::array<char, 16> buffer;
@@ -52,6 +54,7 @@ TEST(PluginLoadString, ReportsAMissingString) {
 }
 
 struct TruncationCase {
+    const char* name;
     int32_t bufferSize;
     const char* expected;
 };
@@ -74,10 +77,15 @@ TEST_P(Truncation, NeverWritesPastTheBuffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, Truncation,
-                         testing::Values(TruncationCase{1, ""}, TruncationCase{2, "0"},
-                                         TruncationCase{5, "0123"}, TruncationCase{10, "012345678"},
-                                         TruncationCase{11, "0123456789"},
-                                         TruncationCase{20, "0123456789"}));
+                         testing::Values(TruncationCase{"RoomForTheEndOnly", 1, ""},
+                                         TruncationCase{"RoomForOne", 2, "0"},
+                                         TruncationCase{"RoomForFour", 5, "0123"},
+                                         TruncationCase{"OneShort", 10, "012345678"},
+                                         TruncationCase{"JustEnough", 11, "0123456789"},
+                                         TruncationCase{"Roomy", 20, "0123456789"}),
+                         [](const testing::TestParamInfo<TruncationCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(PluginLoadString, WritesNothingWithoutRoom) {
     char guard[4] = {'#', '#', '#', '#'};

@@ -114,11 +114,11 @@ TEST_F(PreviewBehaviour, FastZoomInIsRefusedWhileAnUpdateIsPending) {
         PreviewState& state = previewState;
         currentGlobals->radius = 12.0f;
         state.needsUpdate = true; // a change whose paint has not run yet
-        session->ClearLog();
+        session->Log().Clear();
         ZoomIn(dialog);
         EXPECT_TRUE(state.needsUpdate) << "the older preview is not enlarged";
         Paint();
-        EXPECT_FALSE(session->AdvanceStateRequests().empty());
+        EXPECT_FALSE(session->Log().AdvanceStateRequests().empty());
         EXPECT_EQ(state.computedMagnification, 2);
         EXPECT_EQ(BytesDifferingFromTheEngine(), 0);
     });

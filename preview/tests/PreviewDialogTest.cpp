@@ -36,19 +36,20 @@ TEST(PreviewInTheDialog, OpensOnTheSmoothedViewAndFollowsATypedRadius) {
     RunSetup setup;
     setup.source = NoisyImage(areaWidth, areaHeight, 3, 31);
     const Image8 source = setup.source;
-    HostSession session(&ENTRYPOINT);
+    RecordedSession session(&ENTRYPOINT);
     session.Configure(std::move(setup));
     // The host's main window owns the dialog, and its modal loop reports idle to it.
     HWND mainWindow = CreateWindowA("STATIC", "Host", WS_OVERLAPPEDWINDOW, 100, 100, 600, 400,
                                     nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     session.WindowInfo().mainWindow = mainWindow;
     std::vector<CapturedDisplay> displays;
-    session.SetDisplayHandler([&](const DisplayCall& call) -> int16_t {
+    veltane::host::DisplayWatch watch([&](const DisplayCall& call) -> int16_t {
         displays.push_back(veltane::host::CaptureDisplay(
             *call.pixelMap, *static_cast<const DisplayBounds*>(call.sourceRect), call.destRow,
             call.destColumn));
         return 0;
     });
+    session.Attach(watch);
 
     dialogtest::IdleScript script;
     script
@@ -74,7 +75,7 @@ TEST(PreviewInTheDialog, OpensOnTheSmoothedViewAndFollowsATypedRadius) {
         .Then([&](const dialogtest::Idle& idle) {
             UpdateWindow(GetDlgItem(idle.dialog, previewControlItem));
             EXPECT_EQ(previewState.reduction, 2);
-            const auto requests = session.AdvanceStateRequests();
+            const auto requests = session.Log().AdvanceStateRequests();
             ASSERT_GE(requests.size(), 2u);
             EXPECT_EQ(requests[requests.size() - 2].sourceSampleStep, 2 * 65536)
                 << "the view fetched at half size";

@@ -38,7 +38,7 @@ int32_t InkIn(HWND control, int32_t top, int32_t bottom) {
 
 struct OffCase {
     const char* what;
-    std::function<void(HostSession&)> arrange;
+    std::function<void(RecordedSession&)> arrange;
     unsigned text;
     bool memoryShort;
     bool hostFailed;
@@ -66,12 +66,12 @@ TEST_P(PreviewOff, ShowsItsPlaceholderAndStaysOff) {
         EXPECT_EQ(state.imageBuffer, nullptr);
 
         // Off is final: a later paint asks nothing of the host and shows the placeholder.
-        const size_t requests = session->AdvanceStateRequests().size();
+        const size_t requests = session->Log().AdvanceStateRequests().size();
         const size_t shown = displays.size();
         const int32_t magnification = state.magnification;
         ZoomIn(dialog);
         Paint();
-        EXPECT_EQ(session->AdvanceStateRequests().size(), requests);
+        EXPECT_EQ(session->Log().AdvanceStateRequests().size(), requests);
         EXPECT_EQ(displays.size(), shown);
         EXPECT_EQ(state.magnification, magnification) << "zooming does nothing while off";
         // The three lines sit at a quarter, a half and three quarters of the height less 12.
@@ -86,21 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
     Previews, PreviewOff,
     testing::Values(
         OffCase{"no memory for the image buffer",
-                [](HostSession&) { PluginTestFailNextAllocations(1); }, 326, false, false},
+                [](RecordedSession&) { PluginTestFailNextAllocations(1); }, 326, false, false},
         OffCase{"no display callback",
-                [](HostSession& session) { session.Record().displayProc = nullptr; }, 329, false,
-                false},
+                [](RecordedSession& session) { session.Record().displayProc = nullptr; }, 329,
+                false, false},
         OffCase{"no advance-state callback",
-                [](HostSession& session) { session.Record().advanceStateProc = nullptr; }, 332,
+                [](RecordedSession& session) { session.Record().advanceStateProc = nullptr; }, 332,
                 false, false},
         OffCase{"the host refuses the view",
-                [](HostSession& session) { session.FailAdvanceStateCall(1, -1); }, 335, false,
+                [](RecordedSession& session) { session.FailAdvanceStateCall(1, -1); }, 335, false,
                 true},
         OffCase{"the host has no memory for the filter request",
-                [](HostSession& session) { session.FailAdvanceStateCall(2, -108); }, 326, true,
+                [](RecordedSession& session) { session.FailAdvanceStateCall(2, -108); }, 326, true,
                 false},
         OffCase{"the engine gets no memory",
-                [](HostSession& session) { session.Record().bufferBudget = 1000; }, 326, true,
+                [](RecordedSession& session) { session.Record().bufferBudget = 1000; }, 326, true,
                 false}),
     [](const testing::TestParamInfo<OffCase>& info) {
         std::string name;

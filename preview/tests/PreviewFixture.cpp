@@ -124,19 +124,21 @@ void PreviewTest::TearDown() {
 }
 
 void PreviewTest::Configure(RunSetup setup) {
-    session = std::make_unique<HostSession>(&FakeEntry);
+    session = std::make_unique<RecordedSession>(&FakeEntry);
     session->Configure(std::move(setup));
     session->Record().bufferBudget = previewBudget;
     previewState.previewPlanes = int16_t(session->Record().planeCount);
-    session->SetDisplayHandler([this](const veltane::host::DisplayCall& call) -> int16_t {
-        displays.push_back(veltane::host::CaptureDisplay(
-            *call.pixelMap, *static_cast<const DisplayBounds*>(call.sourceRect), call.destRow,
-            call.destColumn));
-        if (onDisplay) {
-            onDisplay();
-        }
-        return 0;
-    });
+    displayWatch = std::make_unique<veltane::host::DisplayWatch>(
+        [this](const veltane::host::DisplayCall& call) -> int16_t {
+            displays.push_back(veltane::host::CaptureDisplay(
+                *call.pixelMap, *static_cast<const DisplayBounds*>(call.sourceRect), call.destRow,
+                call.destColumn));
+            if (onDisplay) {
+                onDisplay();
+            }
+            return 0;
+        });
+    session->Attach(*displayWatch);
 }
 
 void PreviewTest::InModuleCall(const std::function<void()>& steps) {

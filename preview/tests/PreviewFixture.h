@@ -12,15 +12,15 @@
 #include <windows.h>
 
 #include "host/core/DisplayCapture.h"
-#include "host/core/HostSession.h"
+#include "host/core/tests/RecordedSession.h"
 #include "preview/pixels/PreviewGeometry.h"
 #include "preview/tests/NoisyImage.h"
 
 namespace preview_testing {
 
 using veltane::host::CapturedDisplay;
-using veltane::host::HostSession;
 using veltane::host::Image8;
+using veltane::host::RecordedSession;
 using veltane::host::RunSetup;
 
 // The preview area of the stand-in dialog: the control less its frame.
@@ -61,7 +61,8 @@ public:
     int32_t cancelCommands = 0; // WM_COMMAND messages the Cancel button received
     std::vector<CapturedDisplay> displays;
     std::function<void()> onDisplay; // runs inside each display call, after the capture
-    std::unique_ptr<HostSession> session;
+    std::unique_ptr<RecordedSession> session;
+    std::unique_ptr<veltane::host::DisplayWatch> displayWatch; // fills `displays`
     bool onTop = false; // foreground and topmost: for tests that read the screen or send input
     float radius = 3.0f;
     float threshold = 25.0f;

@@ -31,7 +31,7 @@ TEST_F(PreviewLayer, TransparencyTravelsWithTheColourAndShowsTheCheckerboard) {
     InModuleCall([&] {
         const PreviewState& state = previewState;
         ASSERT_TRUE(state.previewEnabled);
-        const auto requests = session->AdvanceStateRequests();
+        const auto requests = session->Log().AdvanceStateRequests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0].sourceLastPlane, 3) << "colour planes, then the transparency";
         EXPECT_EQ(requests[1].destLastPlane, 3);
@@ -111,7 +111,7 @@ TEST_P(PreviewMask, MixesThroughTheMaskOnlyWhenTheHostAppliesIt) {
     session->Record().maskRect = HostRect{60, 90, 61, 220};
     InModuleCall([&] {
         const PreviewState& state = previewState;
-        const auto requests = session->AdvanceStateRequests();
+        const auto requests = session->Log().AdvanceStateRequests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_TRUE(requests[1].maskRequested);
         EXPECT_EQ(requests[1].maskRect.top, state.filterInView.top);

@@ -89,7 +89,7 @@ TEST_F(PreviewOnScreen, ADragShowsTheSourceWhileMovingAndTheFilteredViewAfter) {
         const PreviewRect start = state.viewRect;
         EXPECT_EQ(start, (PreviewRect{125, 200, 275, 400}));
         const size_t before = shown.size();
-        session->ClearLog();
+        session->Log().Clear();
         RECT rect;
         GetWindowRect(control, &rect);
         const POINT press{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
@@ -137,7 +137,7 @@ TEST_F(PreviewOnScreen, ADragShowsTheSourceWhileMovingAndTheFilteredViewAfter) {
         EXPECT_EQ(GetCapture(), nullptr);
 
         // While moving only the source was asked for; the filter request came after the release.
-        const auto requests = session->AdvanceStateRequests();
+        const auto requests = session->Log().AdvanceStateRequests();
         ASSERT_EQ(requests.size(), 4u);
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(requests[i].destRect.bottom, requests[i].destRect.top) << i;

@@ -104,7 +104,7 @@ TEST_F(PreviewZoomLevels, EachZoomShowsTheFilteredAreaAndAsksForWhatItNeeds) {
         EXPECT_EQ(state.filterInView, (PreviewRect{100, 150, 180, 260}));
         ASSERT_EQ(displays.size(), 2u) << "the source at once, then the filtered view";
         ExpectViewShown("100%", state.filterInView);
-        const auto requests = session->AdvanceStateRequests();
+        const auto requests = session->Log().AdvanceStateRequests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0].sourceRect.top, 65);
         EXPECT_EQ(requests[0].sourceRect.left, 105);
@@ -121,24 +121,24 @@ TEST_F(PreviewZoomLevels, EachZoomShowsTheFilteredAreaAndAsksForWhatItNeeds) {
         const PreviewRect hundredPercentArea = state.filterInView;
 
         // 200% from the finished 100%: enlarged in memory, no request at all.
-        session->ClearLog();
+        session->Log().Clear();
         displays.clear();
         ZoomIn(dialog);
         EXPECT_FALSE(state.needsUpdate) << "the fast zoom-in serves the step";
         Paint();
-        EXPECT_TRUE(session->AdvanceStateRequests().empty());
+        EXPECT_TRUE(session->Log().AdvanceStateRequests().empty());
         ASSERT_EQ(displays.size(), 1u);
         ExpectViewShown("fast 200%", hundredPercentArea);
         EXPECT_EQ(state.computedMagnification, 1) << "an enlargement is no completed update";
 
         // 300%: fetched again, one request per image row, then the filter request.
-        session->ClearLog();
+        session->Log().Clear();
         displays.clear();
         ZoomIn(dialog);
         EXPECT_TRUE(state.needsUpdate);
         Paint();
         const int32_t rows = state.viewRect.bottom - state.viewRect.top;
-        const auto zoomed = session->AdvanceStateRequests();
+        const auto zoomed = session->Log().AdvanceStateRequests();
         ASSERT_EQ(zoomed.size(), size_t(rows) + 1);
         for (int32_t k = 0; k < rows; ++k) {
             EXPECT_EQ(zoomed[size_t(k)].sourceRect.top, state.viewRect.top + k);
@@ -154,10 +154,10 @@ TEST_F(PreviewZoomLevels, EachZoomShowsTheFilteredAreaAndAsksForWhatItNeeds) {
         ZoomOut(dialog);
         ZoomOut(dialog);
         ASSERT_EQ(state.reduction, 2);
-        session->ClearLog();
+        session->Log().Clear();
         displays.clear();
         Paint();
-        const auto reduced = session->AdvanceStateRequests();
+        const auto reduced = session->Log().AdvanceStateRequests();
         ASSERT_EQ(reduced.size(), 2u);
         EXPECT_EQ(reduced[0].sourceSampleStep, 2 * 65536);
         EXPECT_EQ(reduced[0].sourceRect.bottom, 150);

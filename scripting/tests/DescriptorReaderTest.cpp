@@ -24,6 +24,7 @@ protected:
 };
 
 struct PlayInfoCase {
+    const char* name;
     int16_t playInfo;
     bool inDialog;
 };
@@ -37,12 +38,17 @@ TEST_P(PlayInfo, DecidesTheDialog) {
     EXPECT_EQ(globals.inDialog, GetParam().inDialog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, PlayInfo,
-                         testing::Values(PlayInfoCase{0, false}, PlayInfoCase{1, true},
-                                         PlayInfoCase{2, false}, PlayInfoCase{-1, false},
-                                         PlayInfoCase{257, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, PlayInfo,
+    testing::Values(PlayInfoCase{"ZeroReplaysWithout", 0, false},
+                    PlayInfoCase{"OneShowsIt", 1, true},
+                    PlayInfoCase{"TwoReplaysWithout", 2, false},
+                    PlayInfoCase{"NegativeReplaysWithout", -1, false},
+                    PlayInfoCase{"OneInTheHighByteReplaysWithout", 257, false}),
+    [](const testing::TestParamInfo<PlayInfoCase>& info) { return std::string(info.param.name); });
 
 struct RangeEntryCase {
+    const char* name;
     uint32_t key;
     double recorded;
     float stored;
@@ -72,14 +78,22 @@ TEST_P(RangeEntry, IsStoredClampedInBothRecords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RangeEntry,
-    testing::Values(
-        RangeEntryCase{radiusKey, 0.05, 0.1f}, RangeEntryCase{radiusKey, 100.0, 100.0f},
-        RangeEntryCase{radiusKey, 250.0, 100.0f}, RangeEntryCase{radiusKey, 0.1, 0.1f},
-        RangeEntryCase{radiusKey, 7.3, 7.3f}, RangeEntryCase{radiusKey, infinity, 100.0f},
-        RangeEntryCase{radiusKey, -infinity, 0.1f}, RangeEntryCase{thresholdKey, 0.05, 0.1f},
-        RangeEntryCase{thresholdKey, 100.0, 100.0f}, RangeEntryCase{thresholdKey, 250.0, 100.0f},
-        RangeEntryCase{thresholdKey, 33.3, 33.3f}, RangeEntryCase{thresholdKey, infinity, 100.0f},
-        RangeEntryCase{thresholdKey, -infinity, 0.1f}));
+    testing::Values(RangeEntryCase{"RadiusBelowTheLowest", radiusKey, 0.05, 0.1f},
+                    RangeEntryCase{"RadiusHighest", radiusKey, 100.0, 100.0f},
+                    RangeEntryCase{"RadiusAboveTheHighest", radiusKey, 250.0, 100.0f},
+                    RangeEntryCase{"RadiusLowest", radiusKey, 0.1, 0.1f},
+                    RangeEntryCase{"RadiusWithin", radiusKey, 7.3, 7.3f},
+                    RangeEntryCase{"RadiusInfinite", radiusKey, infinity, 100.0f},
+                    RangeEntryCase{"RadiusMinusInfinite", radiusKey, -infinity, 0.1f},
+                    RangeEntryCase{"ThresholdBelowTheLowest", thresholdKey, 0.05, 0.1f},
+                    RangeEntryCase{"ThresholdHighest", thresholdKey, 100.0, 100.0f},
+                    RangeEntryCase{"ThresholdAboveTheHighest", thresholdKey, 250.0, 100.0f},
+                    RangeEntryCase{"ThresholdWithin", thresholdKey, 33.3, 33.3f},
+                    RangeEntryCase{"ThresholdInfinite", thresholdKey, infinity, 100.0f},
+                    RangeEntryCase{"ThresholdMinusInfinite", thresholdKey, -infinity, 0.1f}),
+    [](const testing::TestParamInfo<RangeEntryCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(DescriptorReading, NotANumberKeepsTheCurrentValues) {
     FillRecords();
@@ -101,6 +115,7 @@ TEST_F(DescriptorReading, AValueTheHostLeavesUnwrittenChangesNothing) {
 }
 
 struct EnumEntryCase {
+    const char* name;
     uint32_t key;
     uint32_t code;
     int16_t stored;
@@ -121,17 +136,19 @@ TEST_P(EnumEntry, IsMappedIntoBothRecords) {
     EXPECT_EQ(host.descriptor.doubleReads, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, EnumEntry,
-                         testing::Values(EnumEntryCase{qualityKey, FourCharCode("VQLw"), 5},
-                                         EnumEntryCase{qualityKey, FourCharCode("VQMd"), 15},
-                                         EnumEntryCase{qualityKey, FourCharCode("VQHg"), 40},
-                                         EnumEntryCase{qualityKey, FourCharCode("VQZz"), 5},
-                                         EnumEntryCase{qualityKey, 0, 5},
-                                         EnumEntryCase{modeKey, FourCharCode("VMNr"), 0},
-                                         EnumEntryCase{modeKey, FourCharCode("VMEg"), 1},
-                                         EnumEntryCase{modeKey, FourCharCode("VMOv"), 2},
-                                         EnumEntryCase{modeKey, FourCharCode("VQHg"), 0},
-                                         EnumEntryCase{modeKey, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, EnumEntry,
+    testing::Values(EnumEntryCase{"QualityLow", qualityKey, FourCharCode("VQLw"), 5},
+                    EnumEntryCase{"QualityMedium", qualityKey, FourCharCode("VQMd"), 15},
+                    EnumEntryCase{"QualityHigh", qualityKey, FourCharCode("VQHg"), 40},
+                    EnumEntryCase{"QualityUnknownIsLow", qualityKey, FourCharCode("VQZz"), 5},
+                    EnumEntryCase{"QualityZeroIsLow", qualityKey, 0, 5},
+                    EnumEntryCase{"ModeNormal", modeKey, FourCharCode("VMNr"), 0},
+                    EnumEntryCase{"ModeEdgeOnly", modeKey, FourCharCode("VMEg"), 1},
+                    EnumEntryCase{"ModeOverlayEdge", modeKey, FourCharCode("VMOv"), 2},
+                    EnumEntryCase{"ModeWithAQualityCodeIsNormal", modeKey, FourCharCode("VQHg"), 0},
+                    EnumEntryCase{"ModeZeroIsNormal", modeKey, 0, 0}),
+    [](const testing::TestParamInfo<EnumEntryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DescriptorReading, OnlyTheModeChangesOnlyTheMode) {
     FillRecords();

@@ -55,6 +55,7 @@ TEST_F(DescriptorWriting, FloatsAreWidenedExactly) {
 }
 
 struct CodesCase {
+    const char* name;
     int16_t quality;
     int16_t mode;
     uint32_t qualityCode;
@@ -73,12 +74,16 @@ TEST_P(WrittenCodes, FollowTheBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, WrittenCodes,
-    testing::Values(CodesCase{5, 0, FourCharCode("VQLw"), FourCharCode("VMNr")},
-                    CodesCase{40, 2, FourCharCode("VQHg"), FourCharCode("VMOv")},
-                    CodesCase{7, 5, FourCharCode("VQLw"), FourCharCode("VMNr")},
-                    CodesCase{-40, -1, FourCharCode("VQLw"), FourCharCode("VMNr")}));
+    testing::Values(CodesCase{"LowNormal", 5, 0, FourCharCode("VQLw"), FourCharCode("VMNr")},
+                    CodesCase{"HighOverlayEdge", 40, 2, FourCharCode("VQHg"), FourCharCode("VMOv")},
+                    CodesCase{"UnknownValuesAreLowNormal", 7, 5, FourCharCode("VQLw"),
+                              FourCharCode("VMNr")},
+                    CodesCase{"NegativeValuesAreLowNormal", -40, -1, FourCharCode("VQLw"),
+                              FourCharCode("VMNr")}),
+    [](const testing::TestParamInfo<CodesCase>& info) { return std::string(info.param.name); });
 
 struct SlotCase {
+    const char* name;
     std::vector<int16_t> writeResults;
     int16_t slot;
 };
@@ -94,9 +99,14 @@ TEST_P(ErrorSlot, HoldsTheLastWritesResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, ErrorSlot,
-                         testing::Values(SlotCase{{}, 0}, SlotCase{{-1, 0, 0, 0}, 0},
-                                         SlotCase{{0, -7, -8, 0}, 0}, SlotCase{{0, 0, 0, -25}, -25},
-                                         SlotCase{{-1, -2, -3, -4}, -4}));
+                         testing::Values(SlotCase{"AllWritten", {}, 0},
+                                         SlotCase{"FirstFailedThenWritten", {-1, 0, 0, 0}, 0},
+                                         SlotCase{"MiddleFailedThenWritten", {0, -7, -8, 0}, 0},
+                                         SlotCase{"LastFailed", {0, 0, 0, -25}, -25},
+                                         SlotCase{"AllFailed", {-1, -2, -3, -4}, -4}),
+                         [](const testing::TestParamInfo<SlotCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DescriptorWriting, WithoutABlockNothingIsRecorded) {
     record.parameters = nullptr;

@@ -9,13 +9,13 @@
 #include "contract/Vocabulary.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/tests/StepFixture.h"
-#include "host/core/HostSession.h"
+#include "host/core/tests/RecordedSession.h"
 #include "hostlib/PluginTestControl.h"
 
 namespace {
 
-using veltane::host::HostSession;
 using veltane::host::Image8;
+using veltane::host::RecordedSession;
 using veltane::host::RegionRequest;
 
 constexpr int16_t imageHeight = 12;
@@ -65,7 +65,7 @@ protected:
     ParamBlock& StoredBlock() {
         return *reinterpret_cast<ParamBlock*>(*session.ParametersHandle());
     }
-    std::vector<RegionRequest> Requests() const { return session.AdvanceStateRequests(); }
+    std::vector<RegionRequest> Requests() const { return session.Log().AdvanceStateRequests(); }
 
     void Continue() { session.Call(SelectorContinue); }
 
@@ -92,7 +92,7 @@ protected:
         }
     }
 
-    HostSession session{&ContinueEntry};
+    RecordedSession session{&ContinueEntry};
 };
 
 TEST_F(ContinueStepRun, RequestsTheWholeWidthOfEveryPlaneWithoutTheMask) {
@@ -122,7 +122,7 @@ TEST_F(ContinueStepRun, RequestsTheWholeWidthOfEveryPlaneWithoutTheMask) {
     }
     EXPECT_EQ(requests.front().destRect.top, filterArea.top);
     EXPECT_EQ(requests.back().destRect.bottom, filterArea.bottom);
-    EXPECT_EQ(session.ProgressCalls().size(), 3u);
+    EXPECT_EQ(session.Log().ProgressCalls().size(), 3u);
     ExpectRegionRequestsEnded();
     ExpectOutput(flatValue);
 }
@@ -144,6 +144,7 @@ TEST_F(ContinueStepRun, LeavesMaskAndPaddingsAloneWithoutAMask) {
 }
 
 struct StoredModeCase {
+    const char* name;
     int16_t storedMode;
     int16_t workingMode;
     bool inDialog;
@@ -167,11 +168,15 @@ TEST_P(StoredValues, AreWhatTheRunFiltersWith) {
     ExpectRegionRequestsEnded();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, StoredValues,
-                         testing::Values(StoredModeCase{1, 0, false, 0},
-                                         StoredModeCase{0, 1, false, flatValue},
-                                         StoredModeCase{1, 0, true, 0},
-                                         StoredModeCase{0, 1, true, flatValue}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StoredValues,
+    testing::Values(StoredModeCase{"EdgeOnlyStored", 1, 0, false, 0},
+                    StoredModeCase{"NormalStored", 0, 1, false, flatValue},
+                    StoredModeCase{"EdgeOnlyStoredAfterTheDialog", 1, 0, true, 0},
+                    StoredModeCase{"NormalStoredAfterTheDialog", 0, 1, true, flatValue}),
+    [](const testing::TestParamInfo<StoredModeCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(ContinueStepRun, ADialogThatEndsOtherThanWithOkEndsTheRunWithItsCode) {
     PluginTestFailSliderRegistration(1); // the dialog cannot be shown: -1

@@ -14,12 +14,12 @@
 #include "entry/ParamBlock.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/HostEngineAdapter.h"
-#include "host/core/HostSession.h"
+#include "host/core/tests/RecordedSession.h"
 
 namespace {
 
-using veltane::host::HostSession;
 using veltane::host::Image8;
+using veltane::host::RecordedSession;
 
 // The working parameters and the budget of the run (the band server's setup record).
 const RunSetup* currentRun = nullptr;
@@ -94,7 +94,7 @@ protected:
     void TearDown() override { currentRun = nullptr; }
 
     // The session keeps the parameters handle, as it does for a real module.
-    void Configure(HostSession& session, const Image8& source, const HostRect& area,
+    void Configure(RecordedSession& session, const Image8& source, const HostRect& area,
                    int32_t engineThreads = 0) {
         veltane::host::RunSetup setup;
         setup.source = source;
@@ -114,12 +114,12 @@ TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
     const HostRect area = {5, 2, 45, 10}; // 40 rows of 8 columns
     run.bufferBudget = BudgetForBandHeight(8, 8, 3, run.radius);
     run.mode = 2;
-    HostSession session(&ContinueThroughTheStep);
+    RecordedSession session(&ContinueThroughTheStep);
     Configure(session, source, area);
     ASSERT_EQ(session.Call(SelectorContinue), 0);
 
     // g = 8: bands start every 7 rows, (40 + 6) / 7 = 6 of them, 3 context rows each side.
-    const auto requests = session.AdvanceStateRequests();
+    const auto requests = session.Log().AdvanceStateRequests();
     ASSERT_EQ(requests.size(), 6u);
     for (int32_t j = 0; j < 6; ++j) {
         const int32_t o = 7 * j;
@@ -138,7 +138,7 @@ TEST_F(HostEngineAdapter, HostRunRequestsEveryBandAndReportsProgress) {
     for (int32_t j = 0; j < 6; ++j) {
         progress.push_back({j, 6});
     }
-    EXPECT_EQ(session.ProgressCalls(), progress);
+    EXPECT_EQ(session.Log().ProgressCalls(), progress);
 
     // The pixels the host committed are the reference's, and nothing outside the area changed.
     const RunRecord expected = RunEngine(/*fast=*/false, AreaOf(source, area), run);
@@ -169,38 +169,38 @@ TEST_F(HostEngineAdapter, EveryThreadCountTheHostGivesSmoothsTheSame) {
                                 {16, false}, {0, false}, {8, true}};
     for (const ThreadCase& c : cases) {
         isWin32s = c.win32s ? 1 : 0;
-        HostSession session(&ContinueThroughTheStep);
+        RecordedSession session(&ContinueThroughTheStep);
         Configure(session, source, area, c.property);
         EXPECT_EQ(session.Call(SelectorContinue), 0);
         isWin32s = 0;
         const std::string what =
             std::to_string(c.property) + " threads" + (c.win32s ? " on Win32s" : "");
         EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels) << what;
-        EXPECT_EQ(session.AdvanceStateRequests().size(), expected.requests.size()) << what;
-        EXPECT_EQ(session.ProgressCalls().size(), expected.progress.size()) << what;
+        EXPECT_EQ(session.Log().AdvanceStateRequests().size(), expected.requests.size()) << what;
+        EXPECT_EQ(session.Log().ProgressCalls().size(), expected.progress.size()) << what;
     }
 }
 
 TEST_F(HostEngineAdapter, HostErrorEndsTheRunWithTheHostsCode) {
     const Image8 source = Photo(9, 30, 1);
     run.bufferBudget = BudgetForBandHeight(6, 9, 1, run.radius);
-    HostSession session(&ContinueThroughTheStep);
+    RecordedSession session(&ContinueThroughTheStep);
     Configure(session, source, HostRect{0, 0, 30, 9});
     session.FailAdvanceStateCall(3, -25000);
     EXPECT_EQ(session.Call(SelectorContinue), -25000);
-    EXPECT_EQ(session.AdvanceStateRequests().size(), 3u);
+    EXPECT_EQ(session.Log().AdvanceStateRequests().size(), 3u);
     const std::vector<veltane::host::ProgressCall> progress = {{0, 6}, {1, 6}};
-    EXPECT_EQ(session.ProgressCalls(), progress);
+    EXPECT_EQ(session.Log().ProgressCalls(), progress);
 }
 
 TEST_F(HostEngineAdapter, TooSmallABudgetFailsWithoutARequest) {
     const Image8 source = Photo(9, 30, 1);
     run.bufferBudget = BudgetForBandHeight(1, 9, 1, run.radius);
-    HostSession session(&ContinueThroughTheStep);
+    RecordedSession session(&ContinueThroughTheStep);
     Configure(session, source, HostRect{0, 0, 30, 9});
     EXPECT_EQ(session.Call(SelectorContinue), -108);
-    EXPECT_TRUE(session.AdvanceStateRequests().empty());
-    EXPECT_TRUE(session.ProgressCalls().empty());
+    EXPECT_TRUE(session.Log().AdvanceStateRequests().empty());
+    EXPECT_TRUE(session.Log().ProgressCalls().empty());
 }
 
 TEST_F(HostEngineAdapter, PreviewRunMakesNoHostCallOfItsOwn) {
@@ -208,12 +208,12 @@ TEST_F(HostEngineAdapter, PreviewRunMakesNoHostCallOfItsOwn) {
     const HostRect area = {2, 3, 14, 17};
     run.mode = 1;
     run.bufferBudget = BudgetForBandHeight(5, 14, 4, run.radius);
-    HostSession session(&PreviewThroughTheAdapter);
+    RecordedSession session(&PreviewThroughTheAdapter);
     Configure(session, source, area);
     ASSERT_EQ(session.Call(SelectorContinue), 0);
     // Only the fetch made before the engine ran.
-    EXPECT_EQ(session.AdvanceStateRequests().size(), 1u);
-    EXPECT_TRUE(session.ProgressCalls().empty());
+    EXPECT_EQ(session.Log().AdvanceStateRequests().size(), 1u);
+    EXPECT_TRUE(session.Log().ProgressCalls().empty());
 
     RunSetup preview = run;
     preview.inDialog = true;

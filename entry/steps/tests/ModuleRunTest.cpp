@@ -16,7 +16,7 @@
 #include "engine/EngineSeam.h"
 #include "engine/reference/ReferenceEngine.h"
 #include "host/core/FilterModule.h"
-#include "host/core/HostSession.h"
+#include "host/core/tests/RecordedSession.h"
 #include "hostlib/PluginTestControl.h"
 
 namespace veltane::host {
@@ -139,9 +139,9 @@ protected:
     ~ModuleRun() override { PluginTestReset(); }
 
     // A fresh session over the test picture; a replay reads `descriptor` with play-info 0.
-    std::unique_ptr<HostSession> NewSession(int32_t memoryLimit,
-                                            std::optional<Descriptor> descriptor) {
-        auto session = std::make_unique<HostSession>(module);
+    std::unique_ptr<RecordedSession> NewSession(int32_t memoryLimit,
+                                                std::optional<Descriptor> descriptor) {
+        auto session = std::make_unique<RecordedSession>(module);
         RunSetup setup;
         setup.source = picture;
         setup.imageMode = 3;
@@ -152,7 +152,7 @@ protected:
         return session;
     }
 
-    static void ExpectRegionRequestsEnded(HostSession& session) {
+    static void ExpectRegionRequestsEnded(RecordedSession& session) {
         const HostFilterRecord& record = session.Record();
         for (const HostRect& rect : {record.sourceRect, record.destRect}) {
             EXPECT_EQ(rect.top, 0);
@@ -181,7 +181,7 @@ TEST_F(ModuleRun, FirstUseFiltersAndRecordsTheDefaults) {
     EXPECT_EQ(*session->CurrentDescriptor(), Recorded(3.0, 25.0, "VQLw", "VMNr"));
     EXPECT_EQ(session->DescriptorParams().recordInfo, 0);
 
-    const RegionRequest& start = session->Deliveries().front();
+    const RegionRequest& start = session->Log().Deliveries().front();
     EXPECT_EQ(start.origin, RequestOrigin::AfterStart);
     EXPECT_EQ(start.sourceRect.top, 0);
     EXPECT_EQ(start.sourceRect.bottom, 1);
@@ -259,8 +259,8 @@ TEST_F(ModuleRun, ATightBudgetTakesManyBands) {
 
     ASSERT_EQ(session->RunReplay(), 0);
 
-    EXPECT_EQ(session->AdvanceStateRequests().size(), 5u);
-    EXPECT_EQ(session->ProgressCalls().size(), 5u);
+    EXPECT_EQ(session->Log().AdvanceStateRequests().size(), 5u);
+    EXPECT_EQ(session->Log().ProgressCalls().size(), 5u);
     EXPECT_EQ(session->Output(), ReferenceRun(picture, {3.0f, 25.0f, 5, 0}, tightLimit / 4));
     ExpectRegionRequestsEnded(*session);
 }

@@ -48,6 +48,7 @@ TEST_F(PrepareStepRun, WithoutParametersCreatesTheDefaultsAndReservesForTheDialo
 }
 
 struct BudgetCase {
+    const char* name;
     int32_t memoryLimit;
     int32_t bufferBudget;
 };
@@ -64,12 +65,13 @@ TEST_P(PrepareBudget, IsAQuarterOfTheLimitTowardZero) {
     EXPECT_EQ(previewState.previewPlanes, 0) << "no preview reservation without the dialog";
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, PrepareBudget,
-                         testing::Values(BudgetCase{1000000, 250000}, BudgetCase{-7, -1},
-                                         BudgetCase{7, 1}, BudgetCase{3, 0}, BudgetCase{0, 0},
-                                         BudgetCase{std::numeric_limits<int32_t>::max(), 536870911},
-                                         BudgetCase{std::numeric_limits<int32_t>::min(),
-                                                    -536870912}));
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PrepareBudget,
+    testing::Values(BudgetCase{"AMillion", 1000000, 250000}, BudgetCase{"MinusSeven", -7, -1},
+                    BudgetCase{"Seven", 7, 1}, BudgetCase{"Three", 3, 0}, BudgetCase{"Zero", 0, 0},
+                    BudgetCase{"Largest", std::numeric_limits<int32_t>::max(), 536870911},
+                    BudgetCase{"Smallest", std::numeric_limits<int32_t>::min(), -536870912}),
+    [](const testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PrepareStepRun, LoadsTheStoredValues) {
     GiveBlock({6.5f, 12.0f, 15, 1});

@@ -139,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReservationCase>& info) { return info.param.name; });
 
 struct CallbackCase {
+    const char* name;
     bool display;
     bool advanceState;
 };
@@ -161,8 +162,12 @@ TEST_P(MissingCallback, SwitchesThePreviewOffWithoutTheMemoryText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Callbacks, MissingCallback,
-                         testing::Values(CallbackCase{false, true}, CallbackCase{true, false},
-                                         CallbackCase{false, false}));
+                         testing::Values(CallbackCase{"NoDisplay", false, true},
+                                         CallbackCase{"NoAdvanceState", true, false},
+                                         CallbackCase{"Neither", false, false}),
+                         [](const testing::TestParamInfo<CallbackCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(StepFixture, AClearedPreviewStaysOffWhenMemoryIsPlenty) {
     previewState.previewEnabled = false;

@@ -8,6 +8,7 @@ namespace {
 constexpr HostRect untouchedRect{-9, -9, -9, -9};
 
 struct StartCase {
+    const char* name;
     int16_t planeCount;
     bool hasMask;
 };
@@ -44,7 +45,11 @@ TEST_P(StartRequests, AskForTheFirstRowOfEveryPlane) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, StartRequests,
-                         testing::Values(StartCase{3, false}, StartCase{1, true},
-                                         StartCase{4, true}));
+                         testing::Values(StartCase{"ThreePlanes", 3, false},
+                                         StartCase{"OnePlaneWithAMask", 1, true},
+                                         StartCase{"FourPlanesWithAMask", 4, true}),
+                         [](const testing::TestParamInfo<StartCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "host/core/HostResultCodes.h"
-#include "host/core/HostSession.h"
 #include "host/core/tests/FakeModule.h"
+#include "host/core/tests/RecordedSession.h"
 
 namespace veltane::host {
 namespace {
@@ -71,7 +71,7 @@ TEST_F(HostCoreBands, ServesSourceUnmodifiedAndCommitsEveryBand) {
         return 0;
     };
 
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     RunSetup setup;
     setup.source = source;
     setup.filterRect = HostRect{1, 1, 5, 4};
@@ -90,9 +90,9 @@ TEST_F(HostCoreBands, ServesSourceUnmodifiedAndCommitsEveryBand) {
             }
         }
     }
-    ASSERT_EQ(session.AdvanceStateRequests().size(), 3u);
-    EXPECT_EQ(session.AdvanceStateRequests()[2].destRect.top, 3);
-    EXPECT_EQ(session.AdvanceStateRequests()[2].destRect.bottom, 5);
+    ASSERT_EQ(session.Log().AdvanceStateRequests().size(), 3u);
+    EXPECT_EQ(session.Log().AdvanceStateRequests()[2].destRect.top, 3);
+    EXPECT_EQ(session.Log().AdvanceStateRequests()[2].destRect.bottom, 5);
 }
 
 } // namespace

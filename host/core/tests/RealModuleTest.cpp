@@ -10,8 +10,8 @@
 #include <string>
 
 #include "host/core/FilterModule.h"
-#include "host/core/HostSession.h"
 #include "host/core/PropertyList.h"
+#include "host/core/tests/RecordedSession.h"
 #include "hostlib/PluginTestControl.h"
 
 namespace veltane::host {
@@ -82,7 +82,7 @@ TEST_F(RealModuleUnderHostCore, ItsPropertyListParsesAndNamesTheEntry) {
 
 TEST_F(RealModuleUnderHostCore, RefusesUnknownSelectors) {
     FilterModule module = FilterModule::Load(ModuleFile());
-    HostSession session(module);
+    RecordedSession session(module);
     RunSetup setup;
     setup.source = Image8(8, 6, 3, 128);
     session.Configure(setup);
@@ -93,7 +93,7 @@ TEST_F(RealModuleUnderHostCore, RefusesUnknownSelectors) {
 
 TEST_F(RealModuleUnderHostCore, RunsAReplayWithoutTheDialog) {
     FilterModule module = FilterModule::Load(ModuleFile());
-    HostSession session(module);
+    RecordedSession session(module);
     RunSetup setup;
     setup.source = Image8(8, 6, 3, 128);
     setup.memoryLimit = 4 * 1024 * 1024;
@@ -102,7 +102,7 @@ TEST_F(RealModuleUnderHostCore, RunsAReplayWithoutTheDialog) {
     session.SetInputDescriptor(Descriptor{});
 
     EXPECT_EQ(session.RunReplay(), 0);
-    ASSERT_EQ(session.ModuleCalls().size(), 4u);
+    ASSERT_EQ(session.Log().ModuleCalls().size(), 4u);
     int32_t inits = 0;
     int32_t deinits = 0;
     void* hostServices = nullptr;

@@ -6,8 +6,8 @@
 
 #include "contract/UtilityLibrary.h"
 #include "host/core/HostResultCodes.h"
-#include "host/core/HostSession.h"
 #include "host/core/tests/FakeModule.h"
+#include "host/core/tests/RecordedSession.h"
 #include "hostlib/PluginHostServices.h"
 #include "hostlib/PluginTestControl.h"
 
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(HostCoreSession, FillsTheRecordForTheRun) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     RunSetup setup;
     setup.source = Image8(7, 5, 4);
     setup.planeCount = 3;
@@ -85,7 +85,7 @@ struct BadSetup {
 class RefusedSetups : public testing::TestWithParam<BadSetup> {};
 
 TEST_P(RefusedSetups, AreRejectedWithAMessage) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     EXPECT_THROW(session.Configure(GetParam().setup), std::invalid_argument);
 }
 
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadSetup>& info) { return std::string(info.param.name); });
 
 TEST_F(HostCoreSession, AboutGetsTheAboutRecordAndOtherSelectorsTheFilterRecord) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     std::vector<void*> records;
     FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
         records.push_back(record);
@@ -141,7 +141,7 @@ TEST_F(HostCoreSession, KeepsTheDataSlotAndParametersAcrossCallsAndReleasesThem)
     PluginTestLiveBlocks(&pointersBefore, &handlesBefore);
     std::vector<intptr_t> slots;
     {
-        HostSession session(&FakeEntry);
+        RecordedSession session(&FakeEntry);
         session.Configure(Grey(2, 2));
         FakeBehaviour() = [&](int16_t selector, void* record, intptr_t* slot) -> int16_t {
             if (*slot == 0) {
@@ -180,19 +180,19 @@ TEST_F(HostCoreSession, KeepsTheDataSlotAndParametersAcrossCallsAndReleasesThem)
 TEST_F(HostCoreSession, AParametersHandleCanMoveToTheNextSession) {
     Handle handle = NewHandle(12);
     {
-        HostSession first(&FakeEntry);
+        RecordedSession first(&FakeEntry);
         first.AdoptParametersHandle(handle);
         EXPECT_EQ(first.ReleaseParametersHandle(), handle);
     }
     EXPECT_EQ(GetHandleSize(handle), 12); // not released with the first session
-    HostSession second(&FakeEntry);
+    RecordedSession second(&FakeEntry);
     second.AdoptParametersHandle(handle);
     EXPECT_EQ(second.Record().parameters, handle);
 }
 
 // The module's requests as the log keeps them, and the host's deliveries between calls.
 TEST_F(HostCoreSession, LogsEveryRequestWithItsFieldsAndOrigin) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     RunSetup setup;
     setup.source = Image8(8, 6, 3, 9);
     setup.hasMask = true;
@@ -235,7 +235,7 @@ TEST_F(HostCoreSession, LogsEveryRequestWithItsFieldsAndOrigin) {
     ASSERT_EQ(session.Continue(), 0);
     EXPECT_EQ(continueCalls, 2);
 
-    const std::vector<RegionRequest>& log = session.Deliveries();
+    const std::vector<RegionRequest>& log = session.Log().Deliveries();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].origin, RequestOrigin::AfterStart);
     EXPECT_EQ(log[0].destRect.right, 8);
@@ -252,22 +252,22 @@ TEST_F(HostCoreSession, LogsEveryRequestWithItsFieldsAndOrigin) {
     EXPECT_EQ(log[1].result, 0);
     EXPECT_EQ(log[2].origin, RequestOrigin::AfterContinue);
     EXPECT_EQ(log[2].sourceRect.top, 1);
-    EXPECT_EQ(session.AdvanceStateRequests().size(), 1u);
+    EXPECT_EQ(session.Log().AdvanceStateRequests().size(), 1u);
 
-    EXPECT_EQ(session.ProgressCalls(), (std::vector<ProgressCall>{{0, 2}, {1, 2}}));
+    EXPECT_EQ(session.Log().ProgressCalls(), (std::vector<ProgressCall>{{0, 2}, {1, 2}}));
     EXPECT_EQ(
-        session.PropertyCalls(),
+        session.Log().PropertyCalls(),
         (std::vector<PropertyCall>{{FourCharCode("KRVN"), FourCharCode("wtch"), 0, 1, nullptr}}));
-    ASSERT_EQ(session.ModuleCalls().size(), 3u);
-    EXPECT_EQ(session.ModuleCalls()[0].selector, 3);
-    session.ClearLog();
-    EXPECT_TRUE(session.Deliveries().empty());
-    EXPECT_TRUE(session.ProgressCalls().empty());
+    ASSERT_EQ(session.Log().ModuleCalls().size(), 3u);
+    EXPECT_EQ(session.Log().ModuleCalls()[0].selector, 3);
+    session.Log().Clear();
+    EXPECT_TRUE(session.Log().Deliveries().empty());
+    EXPECT_TRUE(session.Log().ProgressCalls().empty());
 }
 
 // The failure switch: which call fails, with which code, and what is still committed.
 TEST_F(HostCoreSession, FailsTheChosenAdvanceStateCall) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     session.Configure(Grey(2, 3, 1));
     std::vector<int16_t> answers;
     FakeBehaviour() = [&](int16_t selector, void* record, intptr_t*) -> int16_t {
@@ -293,8 +293,8 @@ TEST_F(HostCoreSession, FailsTheChosenAdvanceStateCall) {
     EXPECT_EQ(answers, (std::vector<int16_t>{0, -128}));
     // The first row was done when the second request came; the rest is untouched.
     EXPECT_EQ(session.Output().pixels, (std::vector<uint8_t>{200, 200, 1, 1, 1, 1}));
-    ASSERT_EQ(session.AdvanceStateRequests().size(), 2u);
-    EXPECT_EQ(session.AdvanceStateRequests()[1].result, -128);
+    ASSERT_EQ(session.Log().AdvanceStateRequests().size(), 2u);
+    EXPECT_EQ(session.Log().AdvanceStateRequests()[1].result, -128);
 
     answers.clear();
     EXPECT_EQ(session.Continue(), 0); // the switch fired once
@@ -302,7 +302,7 @@ TEST_F(HostCoreSession, FailsTheChosenAdvanceStateCall) {
 }
 
 TEST_F(HostCoreSession, RefusedRequestsDeliverNothing) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
     FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
         HostFilterRecord* r = AsFilter(record);
@@ -319,7 +319,7 @@ TEST_F(HostCoreSession, RefusedRequestsDeliverNothing) {
 // The module's last band is committed when its call returns, also after it zeroed the
 // rectangles.
 TEST_F(HostCoreSession, CommitsTheLastBandWhenTheCallReturns) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     session.Configure(Grey(2, 1, 5));
     FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
         HostFilterRecord* r = AsFilter(record);
@@ -337,52 +337,52 @@ TEST_F(HostCoreSession, CommitsTheLastBandWhenTheCallReturns) {
     EXPECT_EQ(session.Source().pixels, (std::vector<uint8_t>{5, 5}));
 }
 
-TEST_F(HostCoreSession, DisplayCallsAreLoggedAndHandedToTheHandler) {
-    HostSession session(&FakeEntry);
+TEST_F(HostCoreSession, DisplayCallsAreLoggedAndHandedToTheObservers) {
+    RecordedSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
     int mapStandIn = 0;
     int rectStandIn = 0;
     std::vector<int32_t> rowsSeen;
-    session.SetDisplayHandler([&](const DisplayCall& call) -> int16_t {
+    DisplayWatch watch([&](const DisplayCall& call) -> int16_t {
         rowsSeen.push_back(call.destRow);
         return 3;
     });
+    session.Attach(watch);
     FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
         return AsFilter(record)->displayProc(reinterpret_cast<const DisplayPixelMap*>(&mapStandIn),
                                              &rectStandIn, 7, 9, nullptr);
     };
     EXPECT_EQ(session.Call(4), 3);
-    ASSERT_EQ(session.DisplayCalls().size(), 1u);
-    EXPECT_EQ(session.DisplayCalls()[0].pixelMap,
+    ASSERT_EQ(session.Log().DisplayCalls().size(), 1u);
+    EXPECT_EQ(session.Log().DisplayCalls()[0].pixelMap,
               reinterpret_cast<const DisplayPixelMap*>(&mapStandIn));
-    EXPECT_EQ(session.DisplayCalls()[0].sourceRect, &rectStandIn);
-    EXPECT_EQ(session.DisplayCalls()[0].destColumn, 9);
+    EXPECT_EQ(session.Log().DisplayCalls()[0].sourceRect, &rectStandIn);
+    EXPECT_EQ(session.Log().DisplayCalls()[0].destColumn, 9);
     EXPECT_EQ(rowsSeen, (std::vector<int32_t>{7}));
 }
 
 TEST_F(HostCoreSession, CallbacksOutsideAModuleCallAreRefused) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
-    EXPECT_EQ(HostSession::Current(), nullptr);
     EXPECT_EQ(session.Record().advanceStateProc(), hostBadRequestError);
     session.Record().progressProc(1, 2);
-    EXPECT_TRUE(session.ProgressCalls().empty());
+    EXPECT_TRUE(session.Log().ProgressCalls().empty());
 }
 
 TEST_F(HostCoreSession, ReplayStopsAtTheFirstFailure) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
     FakeBehaviour() = [&](int16_t selector, void*, intptr_t*) -> int16_t {
         return selector == 3 ? int16_t(-108) : int16_t(0);
     };
     EXPECT_EQ(session.RunReplay(), -108);
-    ASSERT_EQ(session.ModuleCalls().size(), 2u);
-    EXPECT_EQ(session.ModuleCalls()[1].selector, 3);
-    EXPECT_EQ(session.ModuleCalls()[1].result, -108);
+    ASSERT_EQ(session.Log().ModuleCalls().size(), 2u);
+    EXPECT_EQ(session.Log().ModuleCalls()[1].selector, 3);
+    EXPECT_EQ(session.Log().ModuleCalls()[1].result, -108);
 }
 
 TEST_F(HostCoreSession, ContinueGivesUpOnAModuleThatNeverStopsAsking) {
-    HostSession session(&FakeEntry);
+    RecordedSession session(&FakeEntry);
     session.Configure(Grey(2, 2));
     FakeBehaviour() = [&](int16_t, void* record, intptr_t*) -> int16_t {
         AsFilter(record)->sourceRect = HostRect{0, 0, 1, 1};
@@ -390,7 +390,7 @@ TEST_F(HostCoreSession, ContinueGivesUpOnAModuleThatNeverStopsAsking) {
     };
     session.SetContinueLimit(5);
     EXPECT_EQ(session.Continue(), hostBadRequestError);
-    EXPECT_EQ(session.ModuleCalls().size(), 5u);
+    EXPECT_EQ(session.Log().ModuleCalls().size(), 5u);
 }
 
 } // namespace
