@@ -22,8 +22,10 @@
 
 #include "contract/DisplayPixelMap.h"
 #include "dialog/DialogItems.h"
+#include "host/core/CallTimer.h"
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
+#include "host/core/SessionObserver.h"
 #include "preview/tests/NoisyImage.h"
 
 namespace {
@@ -164,9 +166,11 @@ void RunLevel(const FilterModule& module, HWND owner, const char* name, int32_t 
         events.dialog = nullptr;
         events.servingAtDisplay = 0.0;
     }
-    session.SetDisplayHandler([&](const DisplayCall& call) -> int16_t {
+    veltane::host::CallTimer timer;
+    session.Attach(timer);
+    veltane::host::DisplayWatch watch([&](const DisplayCall& call) -> int16_t {
         std::lock_guard<std::mutex> guard(events.lock);
-        const double serving = session.Times().serving;
+        const double serving = timer.Times().serving;
         events.lastRequestMs =
             std::max(events.lastRequestMs, 1000.0 * (serving - events.servingAtDisplay));
         events.servingAtDisplay = serving;
@@ -176,6 +180,7 @@ void RunLevel(const FilterModule& module, HWND owner, const char* name, int32_t 
         events.changed.notify_all();
         return 0;
     });
+    session.Attach(watch);
     std::vector<Probe> probes;
     double escapeMs = 0.0;
     Clock::time_point escapePosted;

@@ -75,13 +75,13 @@ TEST_P(PreviewInterrupt, GivesTheRunUpForInputAndShowsTheValuesInForceWhenIdle) 
     setup.source = NoisyImage(areaWidth, areaHeight, 3, 47);
     setup.engineThreads = c.threads;
     const Image8 source = setup.source;
-    HostSession session(&ENTRYPOINT);
+    RecordedSession session(&ENTRYPOINT);
     session.Configure(std::move(setup));
     HWND mainWindow = CreateWindowA("STATIC", "Host", WS_OVERLAPPEDWINDOW, 100, 100, 600, 400,
                                     nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     session.WindowInfo().mainWindow = mainWindow;
     std::vector<CapturedDisplay> displays;
-    session.SetDisplayHandler([&](const DisplayCall& call) -> int16_t {
+    veltane::host::DisplayWatch watch([&](const DisplayCall& call) -> int16_t {
         displays.push_back(veltane::host::CaptureDisplay(
             *call.pixelMap, *static_cast<const DisplayBounds*>(call.sourceRect), call.destRow,
             call.destColumn));
@@ -94,6 +94,7 @@ TEST_P(PreviewInterrupt, GivesTheRunUpForInputAndShowsTheValuesInForceWhenIdle) 
         }
         return 0;
     });
+    session.Attach(watch);
     AskCounter counter;
     AskCounter::current = &counter;
     previewEngineStopAsk = AskCounter::Ask;
