@@ -11,11 +11,6 @@ using veltane::host::HostSession;
 
 namespace {
 
-// The property the module's dialog runner sets to 1 before its dialog opens and to 0 after it
-// closed: while it is 1 the module's own modal loop handles the messages.
-constexpr uint32_t dialogWatchSignature = FourCharCode("KRVN");
-constexpr uint32_t dialogWatchKey = FourCharCode("wtch");
-
 constexpr int16_t playInfoWithoutDialog = 0;
 
 // The run in progress; the host's callbacks are plain functions without context.
@@ -71,7 +66,7 @@ void HOST_CALL ProgressWithFeedback(int32_t done, int32_t total) {
 
 int16_t HOST_CALL SetPropertyWatchingDialog(uint32_t signature, uint32_t key, int32_t index,
                                             int32_t value, void* extra) {
-    if (activeRun != nullptr && signature == dialogWatchSignature && key == dialogWatchKey) {
+    if (activeRun != nullptr && signature == moduleVendorCode && key == dialogWatchKey) {
         activeRun->dialogOpen = value != 0;
     }
     if (HostSession* session = HostSession::Current()) {
