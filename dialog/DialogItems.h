@@ -5,15 +5,17 @@
 
 #include <windows.h>
 
+#include "contract/LayoutViews.h"
+
 constexpr int32_t parameterDialogLayout = 16500;
 constexpr int32_t aboutBoxLayout = 16000;
 
-constexpr int okItem = 1;
-constexpr int cancelItem = 2;
-constexpr int previewControlItem = 95;
-constexpr int zoomLevelTextItem = 96;
-constexpr int zoomOutItem = 97;
-constexpr int zoomInItem = 98;
+constexpr int okItem = okButtonView;
+constexpr int cancelItem = cancelButtonView;
+constexpr int previewControlItem = previewControlView;
+constexpr int zoomLevelTextItem = zoomLevelTextView;
+constexpr int zoomOutItem = zoomOutButtonView;
+constexpr int zoomInItem = zoomInButtonView;
 constexpr int radiusFieldItem = 1001;
 constexpr int radiusSliderItem = 1002;
 constexpr int thresholdFieldItem = 1003;
