@@ -1,6 +1,7 @@
 // The words the module and its host share on the wire: the scripting event, the descriptor keys
 // and enumeration codes of the four parameters, the values those codes stand for, the range of
-// Radius and Threshold, and the result codes both sides hand back. Portable: no host record.
+// Radius and Threshold, the result codes both sides hand back and the keys of the module's host
+// properties. Portable: no host record.
 #pragma once
 
 #include <cstddef>
@@ -110,10 +111,14 @@ constexpr int16_t previewClassRefusedError = 1;
 constexpr int16_t unknownSelectorError = -30100;
 constexpr int16_t missingHostFacilityError = -30900;
 
-// The host property that tells the module how many threads its engine may use for a run: read
-// with the property getter, vendor 'KRVN', key 'VThr', index 0; the value is 1 or more. A host
-// without it answers non-zero (propertyUnknownError), and the module then uses every processor.
+// The host properties of the module's own vendor, all at index 0.
 constexpr uint32_t moduleVendorCode = FourCharCode("KRVN");
+// How many threads the engine may use for a run, read with the property getter; the value is 1
+// or more. A host without it answers non-zero (propertyUnknownError), and the module then uses
+// every processor.
 constexpr uint32_t engineThreadsKey = FourCharCode("VThr");
+// Set with the property setter to 1 before the parameter dialog opens and to 0 after it closed:
+// while it is 1 the module's own modal loop handles the messages.
+constexpr uint32_t dialogWatchKey = FourCharCode("wtch");
 constexpr int32_t mostEngineThreads = 64;
 constexpr int16_t propertyUnknownError = -30901;

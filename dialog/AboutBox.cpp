@@ -2,11 +2,11 @@
 
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogPainting.h"
 #include "dialog/ModalDialog.h"
 #include "entry/FilterGlobals.h"
 #include "entry/ModuleInstance.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 

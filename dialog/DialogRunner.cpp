@@ -4,7 +4,6 @@
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
 #include "dialog/DialogCursors.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogPainting.h"
 #include "dialog/MessageHook.h"
 #include "dialog/ModalDialog.h"
@@ -15,6 +14,7 @@
 #include "entry/FilterGlobals.h"
 #include "entry/ModuleInstance.h"
 #include "entry/OperatingSystemFlags.h"
+#include "resources/ResourceIds.h"
 
 uint32_t sliderMessage = 0;
 HWND dialogOwner = nullptr;

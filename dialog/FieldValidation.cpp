@@ -14,17 +14,13 @@
 #include "entry/ModuleInstance.h"
 #include "entry/OperatingSystemFlags.h"
 #include "preview/PreviewState.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
 constexpr int fieldTextSize = 32;
 constexpr int warningTextSize = 500;
 constexpr int loadedTextSize = 249;
-
-constexpr uint32_t rangeLineText = 401;
-constexpr uint32_t closestValueText = 402;
-constexpr uint32_t lastGoodValueText = 403;
-constexpr uint32_t filterNameText = 1000;
 
 // A field with its slider and its position in the dialog state.
 struct FieldParts {

@@ -4,6 +4,7 @@
 #include "dialog/DialogItems.h"
 #include "entry/ModuleInstance.h"
 #include "entry/OperatingSystemFlags.h"
+#include "resources/ResourceIds.h"
 
 HHOOK messageHook = nullptr;
 HWND activeDialog = nullptr;
@@ -14,8 +15,6 @@ bool aimedAtButton = false;
 namespace {
 
 constexpr int dialogLoopCode = 0; // MSGF_DIALOGBOX: a message of a dialog's own modal loop
-constexpr uint32_t cancelLabelText = 19001;
-constexpr uint32_t resetLabelText = 19002;
 constexpr int labelBufferSize = 256;
 
 void ShowCancelLabel(uint32_t textId) {

@@ -22,6 +22,7 @@
 #include "preview/PreviewTick.h"
 #include "preview/PreviewWindow.h"
 #include "preview/PreviewZoom.h"
+#include "resources/ResourceIds.h"
 
 bool warningsEnabled = false;
 HFONT zoomOutFont = nullptr;
@@ -31,8 +32,6 @@ namespace {
 constexpr int popupTextSize = 500;
 constexpr UINT previewTickPeriod = 25; // milliseconds
 constexpr DWORD ctl3dAllControls = 0xFFFF;
-constexpr uint32_t qualityFirstText = 1001;
-constexpr uint32_t modeFirstText = 2001;
 
 // The text buffer the popup lines are loaded into.
 char popupText[popupTextSize];

@@ -86,8 +86,11 @@ for module in ("bin/VELDRAN.KRF", "bin/faulty/FAULTC.KRF", "bin/PLUGIN.dll"):
         with open(path, "rb") as f:
             put("module_resources", os.path.basename(path), f.read())
 
-# Layout resources are the script after a two-byte mark, as the resource compiler stores them.
-layouts = os.path.join(root, "resources", "layouts")
-for name in sorted(os.listdir(layouts)):
-    with open(os.path.join(layouts, name), "rb") as f:
-        put("layout_script", name, b"\xfd\xff" + f.read())
+# Layout resources are the script after a two-byte mark, as the resource generator writes them
+# with their ids filled in.
+layouts = os.path.join(win32, "resources", "generated")
+for name in ("parameters.exvw", "about.exvw"):
+    path = os.path.join(layouts, name)
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            put("layout_script", name, f.read())

@@ -11,14 +11,11 @@
 #include "entry/ModuleInstance.h"
 #include "preview/PreviewState.h"
 #include "preview/pixels/PreviewGeometry.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
 constexpr int32_t placeholderTextSize = 499;
-constexpr uint32_t memoryShortText = 326;
-constexpr uint32_t noDisplayProcText = 329;
-constexpr uint32_t noAdvanceStateText = 332;
-constexpr uint32_t hostFailedText = 335;
 
 } // namespace
 

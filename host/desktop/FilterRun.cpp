@@ -11,11 +11,6 @@ using veltane::host::HostSession;
 
 namespace {
 
-// The property the module's dialog runner sets to 1 before its dialog opens and to 0 after it
-// closed: while it is 1 the module's own modal loop handles the messages.
-constexpr uint32_t dialogWatchSignature = FourCharCode("KRVN");
-constexpr uint32_t dialogWatchKey = FourCharCode("wtch");
-
 constexpr int16_t playInfoWithoutDialog = 0;
 
 // Watches a run for the window: progress and the user's cancel request outside the module's
@@ -42,7 +37,7 @@ public:
     }
 
     void PropertySet(const veltane::host::PropertyCall& call) override {
-        if (call.signature == dialogWatchSignature && call.key == dialogWatchKey) {
+        if (call.signature == moduleVendorCode && call.key == dialogWatchKey) {
             dialogOpen_ = call.value != 0;
         }
     }

@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "contract/LayoutViews.h"
+
 namespace layout {
 
 namespace {
@@ -44,9 +46,12 @@ constexpr std::array namedTexts{
 };
 
 constexpr std::array namedViews{
-    Named<int32_t>{"tkOKButton", 1},        Named<int32_t>{"tkCancelButton", 2},
-    Named<int32_t>{"tkPreviewControl", 95}, Named<int32_t>{"tkZoomLevelText", 96},
-    Named<int32_t>{"tkZoomOutButton", 97},  Named<int32_t>{"tkZoomInButton", 98},
+    Named<int32_t>{"tkOKButton", okButtonView},
+    Named<int32_t>{"tkCancelButton", cancelButtonView},
+    Named<int32_t>{"tkPreviewControl", previewControlView},
+    Named<int32_t>{"tkZoomLevelText", zoomLevelTextView},
+    Named<int32_t>{"tkZoomOutButton", zoomOutButtonView},
+    Named<int32_t>{"tkZoomInButton", zoomInButtonView},
 };
 
 constexpr std::array namedKinds{

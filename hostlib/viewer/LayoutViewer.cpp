@@ -9,6 +9,7 @@
 #include <string>
 
 #include "contract/UtilityLibrary.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -49,16 +50,17 @@ void FillPopup(HWND dialog, int item, std::initializer_list<const char*> lines) 
 
 // The values a first run shows: Radius 3.0, Threshold 25.0, Low, Normal.
 void ShowStartValues(HWND dialog) {
-    SetDlgItemTextA(dialog, 1001, " 3.0");
-    SetDlgItemTextA(dialog, 1003, "25.0");
-    for (const auto& [slider, position] : {std::pair{1002, 30}, {1004, 250}}) {
+    SetDlgItemTextA(dialog, radiusFieldItem, " 3.0");
+    SetDlgItemTextA(dialog, thresholdFieldItem, "25.0");
+    for (const auto& [slider, position] :
+         {std::pair{radiusSliderItem, 30}, {thresholdSliderItem, 250}}) {
         if (HWND window = GetDlgItem(dialog, slider)) {
             SetSliderRange(window, 1, 1000);
             SetSliderPos(window, int16_t(position), 0);
         }
     }
-    FillPopup(dialog, 1005, {"Low", "Medium", "High"});
-    FillPopup(dialog, 1006, {"Normal", "Edge Only", "Overlay Edge"});
+    FillPopup(dialog, qualityPopupItem, {"Low", "Medium", "High"});
+    FillPopup(dialog, modePopupItem, {"Normal", "Edge Only", "Overlay Edge"});
 }
 
 void WriteReady(HWND dialog) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the module's binary resources from their readable sources on the build machine."""
+"""Builds the module's binary resources and the header of its ids from their readable sources on
+the build machine."""
 
 import argparse
 import json
@@ -13,6 +14,7 @@ import layoutscript
 import manifest
 import pipl
 import pixelart
+import resourceids
 from binary import SourceError
 
 
@@ -26,13 +28,29 @@ def _text(path):
         return source.read()
 
 
+def _layout(sources):
+    # A layout may name ids of the table that follows it.
+    script = _text(sources[0])
+    if len(sources) > 1:
+        script = resourceids.resolve(script, resourceids.parse(_text(sources[1])))
+    return layoutscript.build(script)
+
+
+def _ids(sources):
+    path = os.path.abspath(sources[0])
+    # Named as from the top of the tree: the folder and the file.
+    shown = "/".join([os.path.basename(os.path.dirname(path)), os.path.basename(path)])
+    return resourceids.header(resourceids.parse(_text(sources[0])), shown)
+
+
 _KINDS = {
     "pipl": lambda sources: pipl.build(_json(sources[0])),
     "aete": lambda sources: aete.build(_json(sources[0])),
     "cursor": lambda sources: iconfile.cursor([pixelart.load(path) for path in sources]),
     "icon": lambda sources: iconfile.icon([pixelart.load(path) for path in sources]),
     "manifest": lambda sources: manifest.build(_text(sources[0])),
-    "layout": lambda sources: layoutscript.build(_text(sources[0])),
+    "layout": _layout,
+    "ids": _ids,
 }
 
 
@@ -56,8 +74,10 @@ def main(arguments):
     parser.add_argument("output")
     parser.add_argument("sources", nargs="+")
     options = parser.parse_args(arguments)
-    if options.kind in ("pipl", "aete", "manifest", "layout") and len(options.sources) != 1:
+    if options.kind in ("pipl", "aete", "manifest", "ids") and len(options.sources) != 1:
         parser.error(f"{options.kind} takes one source")
+    if options.kind == "layout" and len(options.sources) > 2:
+        parser.error("layout takes the script and at most an id table")
     try:
         data = _KINDS[options.kind](options.sources)
     except (SourceError, OSError, json.JSONDecodeError) as error:

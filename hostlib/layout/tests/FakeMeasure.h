@@ -16,7 +16,8 @@ public:
     int32_t LineHeight() const override { return 13; }
 };
 
-// The script of a layout source (resources/layouts/NAME.layout).
+// The script of one of the module's layouts (resources/layouts/NAME.layout) with its ids filled
+// in, as the resource generator writes it.
 std::string LayoutSource(const std::string& name);
 
 } // namespace layout::testing

@@ -11,6 +11,7 @@ import layoutscript  # noqa: E402
 import manifest  # noqa: E402
 import pipl  # noqa: E402
 import pixelart  # noqa: E402
+import resourceids  # noqa: E402
 from binary import SourceError  # noqa: E402
 
 _ART_HEAD = "size 2 2\nbits 1\ncolour # 000000\ncolour o FFFFFF\ntransparent .\n"
@@ -86,6 +87,35 @@ class RefusedSources(unittest.TestCase):
             with self.subTest(what), self.assertRaises(SourceError):
                 layoutscript.build(text)
 
+    def test_id_tables(self):
+        cases = {
+            "no id": "# only a comment\n",
+            "missing number": "text filterNameText\n",
+            "extra field": "text filterNameText 1000 1001\n",
+            "unknown kind": "string filterNameText 1000\n",
+            "name that is no identifier": "text 1stText 1000\n",
+            "name given twice": "text filterNameText 1000\nitem filterNameText 1001\n",
+            "number zero": "text filterNameText 0\n",
+            "number beyond 16 bits": "text filterNameText 65536\n",
+            "number in hexadecimal": "text filterNameText 0x3E8\n",
+            "negative number": "text filterNameText -1\n",
+        }
+        for what, text in cases.items():
+            with self.subTest(what), self.assertRaises(SourceError):
+                resourceids.parse(text)
+
+    def test_layout_names(self):
+        ids = resourceids.parse("item radiusFieldItem 1001\n")
+        cases = {
+            "unknown id": "edit view: ${radiusField};",
+            "empty name": "edit view: ${};",
+            "unclosed": "edit view: ${radiusFieldItem;",
+            "closed on the next line": "edit view: ${radiusFieldItem\n};",
+        }
+        for what, script in cases.items():
+            with self.subTest(what), self.assertRaises(SourceError):
+                resourceids.resolve(script, ids)
+
 
 class AcceptedSources(unittest.TestCase):
     def test_layout_gets_its_marker_and_no_terminator(self):
@@ -103,6 +133,30 @@ class AcceptedSources(unittest.TestCase):
         self.assertEqual(data[:2], b"\xff\xfe")
         self.assertEqual(data[2:].decode("utf-16-le"),
                          '<?xml version="1.0" encoding="UCS-2"?>\r\n<a/>\r\n')
+
+    def test_ids_become_macros_for_scripts_and_typed_constants_for_code(self):
+        ids = resourceids.parse("# The table.\n\n# Layouts.\nlayout aboutBoxLayout 16000\n"
+                                "item radiusFieldItem 1001\n\n# Texts.\n#\n"
+                                "text filterNameText 1000\n")
+        lines = resourceids.header(ids, "resources/Ids.txt").decode("ascii").split("\n")
+        rc = lines[lines.index("#ifdef RC_INVOKED"):lines.index("#else")]
+        code = lines[lines.index("#else"):lines.index("#endif")]
+        self.assertEqual([line for line in rc if line.startswith("#define")],
+                         ["#define aboutBoxLayout 16000", "#define radiusFieldItem 1001",
+                          "#define filterNameText 1000"])
+        # A comment directly above an id goes with it; one set apart stays in the source.
+        self.assertEqual([line for line in code if line and line != "#else"],
+                         ["#include <cstdint>", "// Layouts.",
+                          "constexpr int32_t aboutBoxLayout = 16000;",
+                          "constexpr int radiusFieldItem = 1001;", "// Texts.", "//",
+                          "constexpr uint32_t filterNameText = 1000;"])
+
+    def test_layout_names_become_numbers_and_nothing_else_changes(self):
+        ids = resourceids.parse("item radiusFieldItem 1001\nitem radiusSliderItem 1002\n")
+        script = ('static name: "$$$/A=B";\n'
+                  "edit view: ${radiusFieldItem};\nslider view: ${radiusSliderItem};")
+        self.assertEqual(resourceids.resolve(script, ids),
+                         'static name: "$$$/A=B";\nedit view: 1001;\nslider view: 1002;')
 
 
 if __name__ == "__main__":
