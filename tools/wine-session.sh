@@ -74,6 +74,51 @@ veltane_start_wine() {
     exec {lock}>&-
     veltane_install_wine_fonts
     veltane_no_crash_dialog
+    # Without the holder Wine still starts the desktop itself, as it always did.
+    veltane_hold_desktop || true
+}
+
+# Wine starts the desktop process (explorer.exe) from the first program that needs the desktop,
+# and that process keeps the program's standard error until no program of the prefix shows a
+# window any more: a test or a piped command would end only then. desktop_holder.exe, started
+# here with our streams closed, starts it first and keeps it for the life of the wineserver.
+# Without a Windows build there is no holder yet, and Wine starts the desktop as before.
+veltane_hold_desktop() {
+    local holder="$VELTANE_ROOT/build/win32/bin/desktop_holder.exe"
+    local record="$WINEPREFIX/.veltane-desktop-holder"
+    [ -f "$holder" ] || return 0
+    (
+        # Programs started together start one holder.
+        exec 8>"$record.lock"
+        flock 8
+        local pid
+        pid="$(cat "$record.pid" 2>/dev/null)"
+        if [[ "$pid" =~ ^[0-9]+$ ]] &&
+            tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qF "$record.ready"; then
+            exit 0
+        fi
+        rm -f "$record.ready"
+        (
+            # It outlives whoever started it: it keeps no stream, file or folder of theirs.
+            cd / || exit 1
+            for fd in /proc/"$BASHPID"/fd/*; do
+                fd="${fd##*/}"
+                if ((fd > 2)); then
+                    eval "exec $fd>&-"
+                fi
+            done
+            exec setsid wine "$holder" "Z:$record.ready" </dev/null >/dev/null 2>&1
+        ) &
+        pid=$!
+        echo "$pid" >"$record.pid"
+        for _ in $(seq 1 600); do
+            [ -f "$record.ready" ] && exit 0
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        echo "veltane: the Wine desktop did not come up" >&2
+        exit 1
+    )
 }
 
 # Whether the system processes of this prefix's session run: a services.exe started for it.

@@ -54,9 +54,46 @@ struct OpeningCase {
 
 class OpeningValues : public ParameterDialog, public testing::WithParamInterface<OpeningCase> {};
 
+// The preview's state as the dialog's initialisation leaves it: read when WM_INITDIALOG returns,
+// before the dialog is shown. By its first idle moment the preview may already have painted.
+class PreviewStateAtInit {
+public:
+    PreviewStateAtInit() {
+        active = this;
+        hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, &Hook, nullptr, GetCurrentThreadId());
+        EXPECT_NE(hook_, nullptr);
+    }
+    ~PreviewStateAtInit() {
+        UnhookWindowsHookEx(hook_);
+        active = nullptr;
+    }
+    PreviewStateAtInit(const PreviewStateAtInit&) = delete;
+    PreviewStateAtInit& operator=(const PreviewStateAtInit&) = delete;
+
+    bool Seen() const { return seen_; }
+    const PreviewState& State() const { return state_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* returned = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && active != nullptr && !active->seen_ &&
+            returned->message == WM_INITDIALOG) {
+            active->state_ = previewState;
+            active->seen_ = true;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline PreviewStateAtInit* active = nullptr;
+    HHOOK hook_ = nullptr;
+    bool seen_ = false;
+    PreviewState state_{};
+};
+
 TEST_P(OpeningValues, AreTheStoredOnes) {
     const OpeningCase& c = GetParam();
     Store(c.stored);
+    const PreviewStateAtInit atInit;
     script
         .Then([&](const Idle& idle) {
             EXPECT_EQ(GetWindow(idle.dialog, GW_OWNER), mainWindow);
@@ -70,18 +107,19 @@ TEST_P(OpeningValues, AreTheStoredOnes) {
             EXPECT_EQ(SendDlgItemMessageA(idle.dialog, qualityPopupItem, CB_GETCOUNT, 0, 0), 3);
             EXPECT_EQ(SendDlgItemMessageA(idle.dialog, modePopupItem, CB_GETCOUNT, 0, 0), 3);
             EXPECT_EQ(ItemText(idle.dialog, cancelItem), "Cancel");
-            // The preview area inside the control's frame, ready to be set up.
-            EXPECT_EQ(previewState.previewWidth, 200);
-            EXPECT_EQ(previewState.previewHeight, 150);
-            EXPECT_EQ(previewState.viewPixelWidth, 200);
-            EXPECT_TRUE(previewState.setupPending);
-            EXPECT_TRUE(previewState.setupOk);
-            EXPECT_TRUE(previewState.needsUpdate);
         })
         .Then([](const Idle& idle) { Click(GetDlgItem(idle.dialog, okItem)); });
 
     EXPECT_EQ(RunParameterDialog(), noError);
     EXPECT_TRUE(script.Finished());
+    // The dialog opened with the preview area inside the control's frame, ready to be set up.
+    ASSERT_TRUE(atInit.Seen());
+    EXPECT_EQ(atInit.State().previewWidth, 200);
+    EXPECT_EQ(atInit.State().previewHeight, 150);
+    EXPECT_EQ(atInit.State().viewPixelWidth, 200);
+    EXPECT_TRUE(atInit.State().setupPending);
+    EXPECT_TRUE(atInit.State().setupOk);
+    EXPECT_TRUE(atInit.State().needsUpdate);
 }
 
 INSTANTIATE_TEST_SUITE_P(

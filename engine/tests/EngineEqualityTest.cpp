@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/tests/EngineTestSupport.h"
 #include "engine/tests/KernelTestSupport.h"
@@ -83,54 +85,85 @@ RandomCase MakeRandomCase(std::mt19937& random, int32_t maxSide) {
     return c;
 }
 
-// Runs `count` random cases of blocks up to `maxSize` through each engine kernel, with each of
-// `threadCounts` threads, and the reference.
-void ExpectRandomCasesMatch(unsigned seed, int count, int32_t maxSize,
-                            std::initializer_list<int32_t> threadCounts = {1}) {
-    for (const KernelUnderTest& kernel : EngineKernels()) {
-        std::mt19937 random(seed);
-        for (int i = 0; i < count; ++i) {
-            RandomCase c = MakeRandomCase(random, maxSize);
-            const RunRecord plain = RunEngine(false, c.image, c.setup);
-            const KernelChoiceScope choice(kernel);
-            for (int32_t threads : threadCounts) {
-                c.setup.threads = threads;
-                const RunRecord fast = RunEngine(true, c.image, c.setup);
-                ExpectSameRun(fast, plain,
-                              std::string(kernel.name) + ", " + std::to_string(threads) +
-                                  " threads: " + c.description);
-                ASSERT_EQ(fast.threadsJoined, fast.threadsStarted);
-                if (testing::Test::HasFatalFailure()) {
-                    return;
-                }
-            }
+// Runs `count` random cases of blocks up to `maxSize` through one engine kernel on `threads`
+// threads, and the reference.
+void ExpectRandomCasesMatch(const KernelUnderTest& kernel, int32_t threads, unsigned seed,
+                            int count, int32_t maxSize) {
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i) {
+        RandomCase c = MakeRandomCase(random, maxSize);
+        const RunRecord plain = RunEngine(false, c.image, c.setup);
+        const KernelChoiceScope choice(kernel);
+        c.setup.threads = threads;
+        const RunRecord fast = RunEngine(true, c.image, c.setup);
+        ExpectSameRun(fast, plain,
+                      std::string(kernel.name) + ", " + std::to_string(threads) +
+                          " threads: " + c.description);
+        ASSERT_EQ(fast.threadsJoined, fast.threadsStarted);
+        if (testing::Test::HasFatalFailure()) {
+            return;
         }
     }
 }
 
-TEST(EngineEquality, RandomSmallBlocksMatchTheReference) {
-    ExpectRandomCasesMatch(20261222, 700, 24);
+// The random cases with one engine kernel on one number of threads: every pair is a test of
+// its own, so the pairs run side by side. A kernel the processor lacks is skipped.
+struct KernelOnThreads {
+    RelaxKernelChoice kernel;
+    const char* kernelName;
+    int32_t threads;
+};
+
+void PrintTo(const KernelOnThreads& run, std::ostream* out) {
+    *out << run.kernelName << " on " << run.threads;
 }
 
-TEST(EngineEquality, RandomWiderBlocksMatchTheReference) {
+class RandomEquality : public testing::TestWithParam<KernelOnThreads> {
+protected:
+    void SetUp() override {
+        for (const KernelUnderTest& kernel : EngineKernels()) {
+            if (kernel.choice == GetParam().kernel) {
+                kernel_ = kernel;
+                return;
+            }
+        }
+        GTEST_SKIP() << "this processor cannot run the " << GetParam().kernelName << " kernel";
+    }
+    const KernelUnderTest& Kernel() const { return kernel_; }
+
+private:
+    KernelUnderTest kernel_{};
+};
+
+TEST_P(RandomEquality, SmallBlocksMatchTheReference) {
+    ExpectRandomCasesMatch(Kernel(), GetParam().threads, 20261222, 700, 24);
+}
+
+TEST_P(RandomEquality, WiderBlocksMatchTheReference) {
     // Rows long enough for full strips, steady diagonals and long settled stretches.
-    ExpectRandomCasesMatch(7, 60, 90);
+    ExpectRandomCasesMatch(Kernel(), GetParam().threads, 7, 60, 90);
 }
 
-// The same random cases with the engine's inner work spread over threads.
-class ThreadedEquality : public testing::TestWithParam<int32_t> {};
-
-TEST_P(ThreadedEquality, RandomSmallBlocksMatchTheReference) {
-    ExpectRandomCasesMatch(20261222, 700, 24, {GetParam()});
+std::vector<KernelOnThreads> EveryKernelOnEveryThreadCount() {
+    const KernelOnThreads kernels[] = {{relaxKernelAutomatic, "Automatic", 0},
+                                       {relaxKernelPortable, "Portable", 0},
+                                       {relaxKernelSse2, "Sse2", 0},
+                                       {relaxKernelAvx2, "Avx2", 0}};
+    std::vector<KernelOnThreads> runs;
+    for (const KernelOnThreads& kernel : kernels) {
+        for (int32_t threads : {1, 2, 3, 7, 16}) {
+            runs.push_back({kernel.kernel, kernel.kernelName, threads});
+        }
+    }
+    return runs;
 }
 
-TEST_P(ThreadedEquality, RandomWiderBlocksMatchTheReference) {
-    ExpectRandomCasesMatch(7, 60, 90, {GetParam()});
-}
-
-INSTANTIATE_TEST_SUITE_P(Threads, ThreadedEquality, testing::Values(2, 3, 7, 16),
-                         [](const testing::TestParamInfo<int32_t>& info) {
-                             return std::to_string(info.param) + "Threads";
+INSTANTIATE_TEST_SUITE_P(Kernels, RandomEquality,
+                         testing::ValuesIn(EveryKernelOnEveryThreadCount()),
+                         [](const testing::TestParamInfo<KernelOnThreads>& info) {
+                             return std::string(info.param.kernelName) + "On" +
+                                    std::to_string(info.param.threads) +
+                                    (info.param.threads == 1 ? "Thread" : "Threads");
                          });
 
 TEST(EngineEquality, ThreadedRunsOfTallBlocksMatchTheReference) {
