@@ -7,6 +7,7 @@ set -uo pipefail
 
 ROOT="$1"
 BIN="$2"
+CASE="$3" # crashes, first-runs, killed, stopped or piped
 source "$ROOT/tools/wine-session.sh"
 SHARED_PREFIX="$WINEPREFIX"
 WORK="$(mktemp -d)"
@@ -88,107 +89,125 @@ done
 # Every crash exits 1 with a message, however it ends the host: the host's own report (C, P,
 # S), Wine's debugger ended by the watchdog or finishing first (U), a process ended with the
 # fault's code as that debugger leaves it (X). Each one several times, as the paths race.
-for letter in C P S U X; do
-    cp "$BIN/faulty/FAULTC.KRF" "FAULT$letter.KRF"
-done
-echo "earlier" >out.png
-for round in 1 2 3; do
+case_crashes() {
     for letter in C P S U X; do
-        "$ROOT/veltane" smooth --module "FAULT$letter.KRF" small.png out.png 2>err.txt
-        status=$?
-        [[ $status -eq 1 ]] || fail "crash $letter (round $round) exited $status: $(cat err.txt)"
-        grep -q "crashed" err.txt || fail "crash $letter (round $round) without a message: $(cat err.txt)"
+        cp "$BIN/faulty/FAULTC.KRF" "FAULT$letter.KRF"
     done
-done
-[[ "$(cat out.png)" == earlier ]] || fail "a crashed run changed the output"
+    echo "earlier" >out.png
+    for round in 1 2 3; do
+        for letter in C P S U X; do
+            "$ROOT/veltane" smooth --module "FAULT$letter.KRF" small.png out.png 2>err.txt
+            status=$?
+            [[ $status -eq 1 ]] || fail "crash $letter (round $round) exited $status: $(cat err.txt)"
+            grep -q "crashed" err.txt || fail "crash $letter (round $round) without a message: $(cat err.txt)"
+        done
+    done
+    [[ "$(cat out.png)" == earlier ]] || fail "a crashed run changed the output"
+}
 
 # First runs started together each ask the host for its option table: none trips over another's.
-rm -f "$ROOT/build/win32/krfhost-path-options.txt"
-pids=()
-for run in 1 2 3 4 5 6; do
-    "$ROOT/veltane" smooth small.png "first$run.png" 2>"first$run.txt" &
-    pids+=($!)
-done
-for run in 1 2 3 4 5 6; do
-    wait "${pids[run - 1]}" || fail "first run $run exited $?: $(cat "first$run.txt")"
-    [[ -z "$(messages_in "first$run.txt")" ]] || fail "first run $run said: $(messages_in "first$run.txt")"
-    [[ -s "first$run.png" ]] || fail "first run $run wrote nothing"
-done
+case_first_runs() {
+    rm -f "$ROOT/build/win32/krfhost-path-options.txt"
+    pids=()
+    for run in 1 2 3 4 5 6; do
+        "$ROOT/veltane" smooth small.png "first$run.png" 2>"first$run.txt" &
+        pids+=($!)
+    done
+    for run in 1 2 3 4 5 6; do
+        wait "${pids[run - 1]}" || fail "first run $run exited $?: $(cat "first$run.txt")"
+        [[ -z "$(messages_in "first$run.txt")" ]] || fail "first run $run said: $(messages_in "first$run.txt")"
+        [[ -s "first$run.png" ]] || fail "first run $run wrote nothing"
+    done
+}
 
 # SIGKILL of the front door mid-run ends its host with it: nothing is written afterwards.
-rm -f err.txt
-set -m
-"$ROOT/veltane" smooth noise.png killed.png --quality high --record killed.json 2>err.txt &
-front=$!
-set +m
-if wait_for_progress err.txt "$front"; then
-    host=""
-    for child in $(pgrep -P "$front"); do
-        grep -q krfhost "/proc/$child/cmdline" 2>/dev/null && host="$child"
-    done
-    kill -KILL "$front"
-    wait "$front" 2>/dev/null
-    [[ -n "$host" ]] || fail "no host found beside the killed front door"
-    for _ in $(seq 1 20000); do
-        [[ -n "$host" ]] && kill -0 "$host" 2>/dev/null || break
-        sleep 0.005
-    done
-    if [[ -n "$host" ]] && kill -0 "$host" 2>/dev/null; then
-        fail "the host of a killed front door still runs"
-        kill -KILL "$host"
+case_killed() {
+    rm -f err.txt
+    set -m
+    "$ROOT/veltane" smooth noise.png killed.png --quality high --record killed.json 2>err.txt &
+    front=$!
+    set +m
+    if wait_for_progress err.txt "$front"; then
+        host=""
+        for child in $(pgrep -P "$front"); do
+            grep -q krfhost "/proc/$child/cmdline" 2>/dev/null && host="$child"
+        done
+        kill -KILL "$front"
+        wait "$front" 2>/dev/null
+        [[ -n "$host" ]] || fail "no host found beside the killed front door"
+        for _ in $(seq 1 20000); do
+            [[ -n "$host" ]] && kill -0 "$host" 2>/dev/null || break
+            sleep 0.005
+        done
+        if [[ -n "$host" ]] && kill -0 "$host" 2>/dev/null; then
+            fail "the host of a killed front door still runs"
+            kill -KILL "$host"
+        fi
+        [[ ! -e killed.png && ! -e killed.json ]] || fail "the host of a killed front door wrote its output"
+        ! compgen -G 'killed.png.krfhost-*' >/dev/null || fail "a killed run left a temporary file"
+    else
+        fail "no progress before the run to be killed ended: $(cat err.txt)"
     fi
-    [[ ! -e killed.png && ! -e killed.json ]] || fail "the host of a killed front door wrote its output"
-    ! compgen -G 'killed.png.krfhost-*' >/dev/null || fail "a killed run left a temporary file"
-else
-    fail "no progress before the run to be killed ended: $(cat err.txt)"
-fi
+}
 
 # `veltane stop` during a run: the run says "interrupted" and fails; stop itself says nothing.
-if [[ -n "$OWN_DISPLAY" ]]; then
-    cold_session
-    rm -f err.txt
-    VELTANE_WINEPREFIX="$COLD" VELTANE_DISPLAY="$OWN_DISPLAY" "$ROOT/veltane" smooth noise.png \
-        stopped.png --quality high 2>err.txt &
-    front=$!
-    if wait_for_progress err.txt "$front"; then
-        VELTANE_WINEPREFIX="$COLD" VELTANE_DISPLAY="$OWN_DISPLAY" "$ROOT/veltane" stop \
-            >stop.txt 2>&1 || fail "stop exited $?"
-        wait "$front"
-        status=$?
-        [[ $status -eq 143 ]] || fail "a run whose session was stopped exited $status"
-        grep -q "interrupted" err.txt || fail "a stopped run said nothing: $(tail -c 200 err.txt)"
-        [[ ! -e stopped.png ]] || fail "a stopped run wrote its output"
-        [[ ! -s stop.txt ]] || fail "stop said: $(cat stop.txt)"
+case_stopped() {
+    if [[ -n "$OWN_DISPLAY" ]]; then
+        cold_session
+        rm -f err.txt
+        VELTANE_WINEPREFIX="$COLD" VELTANE_DISPLAY="$OWN_DISPLAY" "$ROOT/veltane" smooth noise.png \
+            stopped.png --quality high 2>err.txt &
+        front=$!
+        if wait_for_progress err.txt "$front"; then
+            VELTANE_WINEPREFIX="$COLD" VELTANE_DISPLAY="$OWN_DISPLAY" "$ROOT/veltane" stop \
+                >stop.txt 2>&1 || fail "stop exited $?"
+            wait "$front"
+            status=$?
+            [[ $status -eq 143 ]] || fail "a run whose session was stopped exited $status"
+            grep -q "interrupted" err.txt || fail "a stopped run said nothing: $(tail -c 200 err.txt)"
+            [[ ! -e stopped.png ]] || fail "a stopped run wrote its output"
+            [[ ! -s stop.txt ]] || fail "stop said: $(cat stop.txt)"
+        else
+            fail "no progress before the run to be stopped ended: $(cat err.txt)"
+        fi
+        VELTANE_WINEPREFIX="$COLD" VELTANE_DISPLAY="$OWN_DISPLAY" "$ROOT/veltane" stop >/dev/null 2>&1
     else
-        fail "no progress before the run to be stopped ended: $(cat err.txt)"
+        fail "no free display number for the stopped run"
     fi
-    VELTANE_WINEPREFIX="$COLD" VELTANE_DISPLAY="$OWN_DISPLAY" "$ROOT/veltane" stop >/dev/null 2>&1
-else
-    fail "no free display number for the stopped run"
-fi
+}
 
 # A piped run from a cold session, with no wineserver and with one started but not booted (as
 # when another run has just started it): once the command ends no Wine process holds its pipe.
-for start in none server; do
-    cold_session
-    if [[ "$start" == server ]]; then
-        WINEPREFIX="$COLD" setsid wineserver -p </dev/null >/dev/null 2>&1
-    fi
-    rm -f pipe
-    mkfifo pipe
-    cat pipe >piped.txt &
-    reader=$!
-    VELTANE_WINEPREFIX="$COLD" "$ROOT/veltane" smooth small.png "piped-$start.png" >pipe 2>&1
-    status=$?
-    [[ $status -eq 0 ]] || fail "piped run ($start) exited $status"
-    held="$(holders_of "$WORK/pipe" | grep -vx "$reader" | paste -sd,)"
-    if [[ -n "$held" ]]; then
-        fail "piped run ($start): its pipe is still held by $(ps -o args= -p "$held" | tr '\n' ';')"
-        WINEPREFIX="$COLD" wineserver -k 2>/dev/null
-    fi
-    wait "$reader"
-    [[ -z "$(messages_in piped.txt)" ]] || fail "piped run ($start) said: $(messages_in piped.txt)"
-done
+case_piped() {
+    for start in none server; do
+        cold_session
+        if [[ "$start" == server ]]; then
+            WINEPREFIX="$COLD" setsid wineserver -p </dev/null >/dev/null 2>&1
+        fi
+        rm -f pipe
+        mkfifo pipe
+        cat pipe >piped.txt &
+        reader=$!
+        VELTANE_WINEPREFIX="$COLD" "$ROOT/veltane" smooth small.png "piped-$start.png" >pipe 2>&1
+        status=$?
+        [[ $status -eq 0 ]] || fail "piped run ($start) exited $status"
+        held="$(holders_of "$WORK/pipe" | grep -vx "$reader" | paste -sd,)"
+        if [[ -n "$held" ]]; then
+            fail "piped run ($start): its pipe is still held by $(ps -o args= -p "$held" | tr '\n' ';')"
+            WINEPREFIX="$COLD" wineserver -k 2>/dev/null
+        fi
+        wait "$reader"
+        [[ -z "$(messages_in piped.txt)" ]] || fail "piped run ($start) said: $(messages_in piped.txt)"
+    done
+}
+
+case "$CASE" in
+crashes | first-runs | killed | stopped | piped) "case_${CASE//-/_}" ;;
+*)
+    echo "unknown case: $CASE" >&2
+    exit 2
+    ;;
+esac
 
 if [[ $failures -eq 0 ]]; then
     echo "passed"
