@@ -88,14 +88,37 @@ uint64_t PngInflatedBytes(const PngHeader& header) {
     return total;
 }
 
+// Deflate codes at most 258 bytes in one bit or so: about 1032 bytes of output per byte.
+constexpr uint64_t mostInflation = 1032;
+
+// The bytes of the IDAT chunks from `at` on, as far as the chunks are whole.
+uint64_t ImageDataBytes(std::span<const uint8_t> bytes, size_t at) {
+    uint64_t total = 0;
+    while (bytes.size() - at >= 12) {
+        const uint64_t length = BigEndian32(bytes, at);
+        if (bytes.size() - at - 12 < length) {
+            break;
+        }
+        if (BigEndian32(bytes, at + 4) == 0x49444154) {
+            total += length;
+        }
+        at += 12 + size_t(length);
+    }
+    return total;
+}
+
 // Inflates the image data as it comes, into `kept` when the caller decodes it from there (its
 // declared size; whatever a stream makes beyond that is only counted), else into scratch space.
 class PngDataCheck {
 public:
-    PngDataCheck(const PngHeader& header, const std::string& name, std::vector<uint8_t>* kept)
+    // `compressedBytes` is the image data the file holds: room for what it can inflate to is
+    // made up front, so that a short file that declares a large image takes no more memory
+    // than its data could fill.
+    PngDataCheck(const PngHeader& header, const std::string& name, std::vector<uint8_t>* kept,
+                 uint64_t compressedBytes)
         : header_(header), name_(name), expected_(PngInflatedBytes(header)), kept_(kept) {
         if (kept_ != nullptr) {
-            kept_->resize(size_t(expected_));
+            kept_->resize(size_t(std::min(expected_, compressedBytes * mostInflation + 4096)));
         }
         if (inflateInit(&stream_) != Z_OK) {
             Refuse(name, "cannot start checking the PNG's image data");
@@ -112,11 +135,14 @@ public:
         stream_.next_in = const_cast<Bytef*>(data.data());
         stream_.avail_in = uInt(data.size());
         while (stream_.avail_in != 0 && !ended_) {
-            const bool intoKept = kept_ != nullptr && produced_ < expected_;
+            if (kept_ != nullptr && produced_ == kept_->size() && produced_ < expected_) {
+                kept_->resize(size_t(std::min(expected_, produced_ * 2)));
+            }
+            const bool intoKept = kept_ != nullptr && produced_ < kept_->size();
             uint8_t* const out = intoKept ? kept_->data() + produced_ : scratch_.data();
-            const size_t room = intoKept
-                                    ? size_t(std::min<uint64_t>(expected_ - produced_, 1u << 30))
-                                    : scratch_.size();
+            const size_t room =
+                intoKept ? size_t(std::min<uint64_t>(kept_->size() - produced_, 1u << 30))
+                         : scratch_.size();
             stream_.next_out = out;
             stream_.avail_out = uInt(room);
             const int status = inflate(&stream_, Z_NO_FLUSH);
@@ -152,7 +178,7 @@ private:
     bool ended_ = false;
 };
 
-// The header of an image that PlainPngRows can undo the filters of: 8-bit grey, grey and alpha,
+// The header of an image that UnfilterPng can undo the filters of: 8-bit grey, grey and alpha,
 // RGB or RGBA, not interlaced, by the only methods there are.
 bool IsPlainLayout(const PngHeader& header) {
     return header.bitDepth == 8 && header.colourType != 3 &&
@@ -179,7 +205,7 @@ CheckedPng CheckPng(std::span<const uint8_t> bytes, const std::string& name, boo
     bool plain = keepData && IsPlainLayout(checked.header);
     bool sawData = false;
     std::optional<PngDataCheck> data;
-    data.emplace(checked.header, name, nullptr);
+    data.emplace(checked.header, name, nullptr, 0);
     size_t at = pngSignatureBytes;
     for (;;) {
         if (bytes.size() - at < 8) {
@@ -202,7 +228,7 @@ CheckedPng CheckPng(std::span<const uint8_t> bytes, const std::string& name, boo
         if (type == 0x49444154) { // IDAT
             if (!sawData && plain) {
                 // Every chunk before the image data is known now: decode from these rows.
-                data.emplace(checked.header, name, &checked.rows);
+                data.emplace(checked.header, name, &checked.rows, ImageDataBytes(bytes, at));
             }
             sawData = true;
             data->Feed(typeAndData.subspan(4));

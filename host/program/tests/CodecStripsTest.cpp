@@ -231,6 +231,16 @@ TEST(KrfhostCodecStripsFiles, ALargeJpegCarriesARestartIntervalAndItsMarkers) {
     EXPECT_GT(restarts, 0u);
 }
 
+// Room for the rows is made from the size of the data: a flat image inflates hundreds of times.
+TEST(KrfhostCodecStripsFiles, FlatImagesThatInflateHundredsOfTimesReadWhole) {
+    for (const uint8_t level : {0, 255}) {
+        const Image8 flat(2000, 2000, 1, level);
+        const std::vector<uint8_t> png = EncodeImage(flat, ImageFormat::png);
+        EXPECT_LT(png.size(), flat.pixels.size() / 400);
+        EXPECT_EQ(DecodeImage(png, ImageFormat::png, "x.png"), flat);
+    }
+}
+
 // Layouts the plain reader leaves to the library, which must still read them its way.
 TEST(KrfhostCodecStripsFiles, PalettesAndTransparentColoursReadAsTheLibraryReadsThem) {
     const std::vector<uint8_t> greyRows = {0, 10, 20, 0, 30, 40};
