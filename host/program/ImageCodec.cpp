@@ -16,6 +16,10 @@
 #include "host/program/ExifOrientation.h"
 #include "host/program/ImageHeaders.h"
 #include "host/program/JobError.h"
+#include "host/program/JpegStrips.h"
+#include "host/program/PngChecks.h"
+#include "host/program/PngReader.h"
+#include "host/program/PngWriter.h"
 
 using veltane::host::Image8;
 
@@ -174,7 +178,19 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
     if (stbi_is_16_bit_from_memory(data, length)) {
         throw JobError(name + " has 16-bit samples; the host takes 8-bit images only");
     }
-    CheckImageData(bytes, format, declared, name);
+    if (format == ImageFormat::png) {
+        CheckedPng checked = CheckPng(bytes, name, true);
+        if (checked.plain) {
+            return UnfilterPng(std::move(checked), name);
+        }
+    } else {
+        CheckImageData(bytes, format, declared, name);
+    }
+    if (format == ImageFormat::jpeg) {
+        if (std::optional<Image8> image = DecodeJpegInStrips(bytes)) {
+            return Oriented(std::move(*image), JpegOrientation(bytes));
+        }
+    }
 
     BoundedReader reader{bytes};
     ClearImageLibraryFailure();
@@ -208,32 +224,22 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
 
 std::vector<uint8_t> EncodeImage(const Image8& image, ImageFormat format) {
     std::vector<uint8_t> out;
-    const int width = image.width;
-    const int height = image.height;
-    const int channels = image.planes;
-    // The writers hand over a few bytes at a time; room for the uncompressed image (and its
-    // headers and row padding) up front spares the copies of a growing buffer.
-    out.reserve(image.pixels.size() + size_t(height) * 4 + 1024);
-    const void* const pixels = image.pixels.data();
-    int written = 0;
-    switch (format) {
-    case ImageFormat::png:
-        written = stbi_write_png_to_func(AppendBytes, &out, width, height, channels, pixels,
-                                         static_cast<int>(image.RowBytes()));
-        break;
-    case ImageFormat::bmp:
-        written = stbi_write_bmp_to_func(AppendBytes, &out, width, height, channels, pixels);
-        break;
-    case ImageFormat::tga:
-        written = stbi_write_tga_to_func(AppendBytes, &out, width, height, channels, pixels);
-        break;
-    case ImageFormat::jpeg:
-        written = stbi_write_jpg_to_func(AppendBytes, &out, width, height, channels, pixels, 95);
-        break;
-    case ImageFormat::pnm:
-        break;
+    if (format == ImageFormat::png) {
+        out = EncodePng(image);
+    } else if (format == ImageFormat::jpeg) {
+        out = EncodeJpegInStrips(image, 95);
+    } else if (format == ImageFormat::bmp || format == ImageFormat::tga) {
+        // The writers hand over a few bytes at a time; room for the uncompressed image (and its
+        // headers and row padding) up front spares the copies of a growing buffer.
+        out.reserve(image.pixels.size() + size_t(image.height) * 4 + 1024);
+        const auto write =
+            format == ImageFormat::bmp ? stbi_write_bmp_to_func : stbi_write_tga_to_func;
+        if (!write(AppendBytes, &out, image.width, image.height, image.planes,
+                   image.pixels.data())) {
+            out.clear();
+        }
     }
-    if (!written || out.empty()) {
+    if (out.empty()) {
         throw JobError(std::string("cannot encode the image as ") + FormatName(format));
     }
     return out;

@@ -243,7 +243,7 @@ void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
                     const DeclaredImage& declared, const std::string& name) {
     switch (format) {
     case ImageFormat::png:
-        CheckPng(bytes, name);
+        CheckPng(bytes, name, false);
         break;
     case ImageFormat::bmp:
         CheckBmp(bytes, declared, name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include <zlib.h>
 
@@ -13,14 +14,6 @@ namespace {
 
 constexpr size_t pngSignatureBytes = 8;
 
-struct PngHeader {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint8_t bitDepth = 0;
-    uint8_t colourType = 0;
-    uint8_t interlace = 0;
-};
-
 PngHeader ReadPngHeader(std::span<const uint8_t> bytes, const std::string& name) {
     RequireHeader(bytes, pngSignatureBytes + 8 + 13, name, "PNG");
     if (BigEndian32(bytes, 8) != 13 || BigEndian32(bytes, 12) != 0x49484452) {
@@ -31,7 +24,12 @@ PngHeader ReadPngHeader(std::span<const uint8_t> bytes, const std::string& name)
     if (uint32_t(crc32(0, bytes.data() + 12, 17)) != BigEndian32(bytes, 29)) {
         Refuse(name, "PNG chunk IHDR: checksum mismatch");
     }
-    return PngHeader{BigEndian32(bytes, 16), BigEndian32(bytes, 20), bytes[24], bytes[25],
+    return PngHeader{BigEndian32(bytes, 16),
+                     BigEndian32(bytes, 20),
+                     bytes[24],
+                     bytes[25],
+                     bytes[26],
+                     bytes[27],
                      bytes[28]};
 }
 
@@ -90,9 +88,38 @@ uint64_t PngInflatedBytes(const PngHeader& header) {
     return total;
 }
 
+// Deflate codes at most 258 bytes in one bit or so: about 1032 bytes of output per byte.
+constexpr uint64_t mostInflation = 1032;
+
+// The bytes of the IDAT chunks from `at` on, as far as the chunks are whole.
+uint64_t ImageDataBytes(std::span<const uint8_t> bytes, size_t at) {
+    uint64_t total = 0;
+    while (bytes.size() - at >= 12) {
+        const uint64_t length = BigEndian32(bytes, at);
+        if (bytes.size() - at - 12 < length) {
+            break;
+        }
+        if (BigEndian32(bytes, at + 4) == 0x49444154) {
+            total += length;
+        }
+        at += 12 + size_t(length);
+    }
+    return total;
+}
+
+// Inflates the image data as it comes, into `kept` when the caller decodes it from there (its
+// declared size; whatever a stream makes beyond that is only counted), else into scratch space.
 class PngDataCheck {
 public:
-    PngDataCheck(const PngHeader& header, const std::string& name) : header_(header), name_(name) {
+    // `compressedBytes` is the image data the file holds: room for what it can inflate to is
+    // made up front, so that a short file that declares a large image takes no more memory
+    // than its data could fill.
+    PngDataCheck(const PngHeader& header, const std::string& name, std::vector<uint8_t>* kept,
+                 uint64_t compressedBytes)
+        : header_(header), name_(name), expected_(PngInflatedBytes(header)), kept_(kept) {
+        if (kept_ != nullptr) {
+            kept_->resize(size_t(std::min(expected_, compressedBytes * mostInflation + 4096)));
+        }
         if (inflateInit(&stream_) != Z_OK) {
             Refuse(name, "cannot start checking the PNG's image data");
         }
@@ -108,10 +135,18 @@ public:
         stream_.next_in = const_cast<Bytef*>(data.data());
         stream_.avail_in = uInt(data.size());
         while (stream_.avail_in != 0 && !ended_) {
-            stream_.next_out = scratch_.data();
-            stream_.avail_out = uInt(scratch_.size());
+            if (kept_ != nullptr && produced_ == kept_->size() && produced_ < expected_) {
+                kept_->resize(size_t(std::min(expected_, produced_ * 2)));
+            }
+            const bool intoKept = kept_ != nullptr && produced_ < kept_->size();
+            uint8_t* const out = intoKept ? kept_->data() + produced_ : scratch_.data();
+            const size_t room =
+                intoKept ? size_t(std::min<uint64_t>(kept_->size() - produced_, 1u << 30))
+                         : scratch_.size();
+            stream_.next_out = out;
+            stream_.avail_out = uInt(room);
             const int status = inflate(&stream_, Z_NO_FLUSH);
-            produced_ += scratch_.size() - stream_.avail_out;
+            produced_ += room - stream_.avail_out;
             if (status == Z_STREAM_END) {
                 ended_ = true;
             } else if (status != Z_OK && status != Z_BUF_ERROR) {
@@ -122,12 +157,11 @@ public:
     }
 
     void Finish() const {
-        const uint64_t expected = PngInflatedBytes(header_);
-        if (produced_ < expected || !ended_) {
+        if (produced_ < expected_ || !ended_) {
             if (header_.interlace == 0) {
                 const uint64_t rowBytes = PngRowBytes(header_, header_.width);
                 RefuseRows(name_, header_.height,
-                           int64_t(rowBytes == 0 ? 0 : std::min(produced_, expected) / rowBytes));
+                           int64_t(rowBytes == 0 ? 0 : std::min(produced_, expected_) / rowBytes));
             }
             Refuse(name_, "truncated: the PNG's image data ends early");
         }
@@ -136,17 +170,42 @@ public:
 private:
     PngHeader header_;
     const std::string& name_;
+    uint64_t expected_;
+    std::vector<uint8_t>* kept_;
     z_stream stream_{};
     std::array<Bytef, 1 << 16> scratch_{};
     uint64_t produced_ = 0;
     bool ended_ = false;
 };
 
+// The header of an image that UnfilterPng can undo the filters of: 8-bit grey, grey and alpha,
+// RGB or RGBA, not interlaced, by the only methods there are.
+bool IsPlainLayout(const PngHeader& header) {
+    return header.bitDepth == 8 && header.colourType != 3 &&
+           PngSamplesPerPixel(header.colourType) != 0 && header.compression == 0 &&
+           header.filterMethod == 0 && header.interlace == 0;
+}
+
+bool IsCritical(uint32_t type) {
+    return (type & 0x20000000u) == 0;
+}
+
+// The header where it belongs and the palette, which an RGB image may carry as a suggestion.
+bool IsKnownCritical(uint32_t type, size_t at) {
+    return (type == 0x49484452 && at == pngSignatureBytes) || type == 0x504C5445;
+}
+
 } // namespace
 
-void CheckPng(std::span<const uint8_t> bytes, const std::string& name) {
-    const PngHeader header = ReadPngHeader(bytes, name);
-    PngDataCheck data(header, name);
+CheckedPng CheckPng(std::span<const uint8_t> bytes, const std::string& name, bool keepData) {
+    CheckedPng checked;
+    checked.header = ReadPngHeader(bytes, name);
+    // Only the layouts decoded here keep their rows; a transparent colour (which makes an alpha
+    // channel) or a critical chunk nobody knows leaves the file to the general decoder.
+    bool plain = keepData && IsPlainLayout(checked.header);
+    bool sawData = false;
+    std::optional<PngDataCheck> data;
+    data.emplace(checked.header, name, nullptr, 0);
     size_t at = pngSignatureBytes;
     for (;;) {
         if (bytes.size() - at < 8) {
@@ -167,13 +226,25 @@ void CheckPng(std::span<const uint8_t> bytes, const std::string& name) {
             Refuse(name, chunk + ": checksum mismatch");
         }
         if (type == 0x49444154) { // IDAT
-            data.Feed(typeAndData.subspan(4));
+            if (!sawData && plain) {
+                // Every chunk before the image data is known now: decode from these rows.
+                data.emplace(checked.header, name, &checked.rows, ImageDataBytes(bytes, at));
+            }
+            sawData = true;
+            data->Feed(typeAndData.subspan(4));
         } else if (type == 0x49454E44) { // IEND
             break;
+        } else if (type == 0x74524E53 || (IsCritical(type) && !IsKnownCritical(type, at))) {
+            plain = false; // tRNS, or a chunk the general decoder must judge
         }
         at += 12 + size_t(length);
     }
-    data.Finish();
+    data->Finish();
+    checked.plain = plain && sawData;
+    if (!checked.plain) {
+        std::vector<uint8_t>().swap(checked.rows);
+    }
+    return checked;
 }
 
 DeclaredImage ReadPngDeclared(std::span<const uint8_t> bytes, const std::string& name) {

@@ -6,11 +6,32 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/program/ImageHeaders.h"
+
+struct PngHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t bitDepth = 0;
+    uint8_t colourType = 0;
+    uint8_t compression = 0;
+    uint8_t filterMethod = 0;
+    uint8_t interlace = 0;
+};
+
+// What the check learnt: the header and, for a plain layout (8-bit grey, grey and alpha, RGB or
+// RGBA, not interlaced, no transparent colour), the image data inflated once for the checks and
+// kept for decoding: every row's filter byte and filtered samples.
+struct CheckedPng {
+    PngHeader header;
+    bool plain = false;
+    std::vector<uint8_t> rows;
+};
 
 // The header's size and channels; throws JobError for a damaged header.
 DeclaredImage ReadPngDeclared(std::span<const uint8_t> bytes, const std::string& name);
 
-// Throws JobError with the reason for a damaged file.
-void CheckPng(std::span<const uint8_t> bytes, const std::string& name);
+// Throws JobError with the reason for a damaged file. `keepData` keeps the rows of a plain
+// layout; without it nothing but the check's own scratch space is used.
+CheckedPng CheckPng(std::span<const uint8_t> bytes, const std::string& name, bool keepData);

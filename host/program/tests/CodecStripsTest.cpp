@@ -1,0 +1,286 @@
+// The PNG and JPEG coders that work in strips of rows, against the image library decoding and
+// coding the same images whole.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+
+#include "host/program/ImageCodec.h"
+#include "host/program/JobError.h"
+
+using veltane::host::Image8;
+
+namespace {
+
+// Smooth ramps with a little texture, so that every filter and every block has work to do.
+Image8 Picture(int32_t width, int32_t height, int32_t planes) {
+    Image8 image(width, height, planes);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            for (int32_t p = 0; p < planes; ++p) {
+                image.At(x, y, p) = uint8_t((x * (p + 1) + y * 2 + ((x ^ y) & 7) * 3) & 255);
+            }
+        }
+    }
+    return image;
+}
+
+struct StbFree {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+
+// The image library's own reading of the bytes, whole.
+Image8 LibraryDecode(const std::vector<uint8_t>& bytes) {
+    int width = 0;
+    int height = 0;
+    int planes = 0;
+    const std::unique_ptr<stbi_uc, StbFree> pixels(
+        stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &planes, 0));
+    if (!pixels) {
+        ADD_FAILURE() << "the library cannot read it: " << stbi_failure_reason();
+        return {};
+    }
+    Image8 image(width, height, planes);
+    std::copy(pixels.get(), pixels.get() + image.pixels.size(), image.pixels.begin());
+    return image;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* const out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+std::vector<uint8_t> LibraryPng(const Image8& image, int filter) {
+    std::vector<uint8_t> out;
+    stbi_write_force_png_filter = filter;
+    stbi_write_png_to_func(AppendBytes, &out, image.width, image.height, image.planes,
+                           image.pixels.data(), int(image.RowBytes()));
+    stbi_write_force_png_filter = -1;
+    return out;
+}
+
+std::vector<uint8_t> LibraryJpeg(const Image8& image) {
+    std::vector<uint8_t> out;
+    stbi_write_jpg_to_func(AppendBytes, &out, image.width, image.height, image.planes,
+                           image.pixels.data(), 95);
+    return out;
+}
+
+struct Chunk {
+    std::string type;
+    size_t at; // of its length field
+    size_t length;
+};
+
+std::vector<Chunk> Chunks(const std::vector<uint8_t>& png) {
+    std::vector<Chunk> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |
+                              size_t(png[at + 2]) << 8 | png[at + 3];
+        chunks.push_back(
+            {std::string(png.begin() + ptrdiff_t(at + 4), png.begin() + ptrdiff_t(at + 8)), at,
+             length});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// A PNG made by hand from its header fields, extra chunks before the image data and raw rows.
+std::vector<uint8_t>
+HandMadePng(uint32_t width, uint32_t height, uint8_t colourType,
+            const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra,
+            const std::vector<uint8_t>& rows) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto chunk = [&out](const std::string& type, const std::vector<uint8_t>& data) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out.push_back(uint8_t(data.size() >> shift));
+        }
+        const size_t typeAt = out.size();
+        out.insert(out.end(), type.begin(), type.end());
+        out.insert(out.end(), data.begin(), data.end());
+        const uint32_t crc = uint32_t(crc32(0, out.data() + typeAt, uInt(data.size() + 4)));
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out.push_back(uint8_t(crc >> shift));
+        }
+    };
+    std::vector<uint8_t> header;
+    for (const uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            header.push_back(uint8_t(value >> shift));
+        }
+    }
+    header.insert(header.end(), {8, colourType, 0, 0, 0});
+    chunk("IHDR", header);
+    for (const auto& [type, data] : extra) {
+        chunk(type, data);
+    }
+    std::vector<uint8_t> packed(compressBound(uLong(rows.size())));
+    uLongf packedSize = uLongf(packed.size());
+    compress(packed.data(), &packedSize, rows.data(), uLong(rows.size()));
+    packed.resize(packedSize);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return out;
+}
+
+void ExpectRefused(const std::vector<uint8_t>& bytes, ImageFormat format, const char* reason) {
+    try {
+        DecodeImage(bytes, format, "in.img");
+        ADD_FAILURE() << "accepted, where it should say: " << reason;
+    } catch (const JobError& error) {
+        EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("in.img"), std::string::npos) << error.what();
+    }
+}
+
+struct Layout {
+    const char* name;
+    int32_t width;
+    int32_t height;
+    int32_t planes;
+};
+
+// Every channel count, a single pixel, a single column, and images of many strips.
+const Layout layouts[] = {
+    {"Grey1x1", 1, 1, 1},      {"GreyAlpha1x9", 1, 9, 2},  {"Rgb7x3", 7, 3, 3},
+    {"Rgba5x2", 5, 2, 4},      {"GreyTall", 300, 1500, 1}, {"GreyAlphaTall", 257, 900, 2},
+    {"RgbTall", 301, 1000, 3}, {"RgbaTall", 200, 700, 4},
+};
+
+void PrintTo(const Layout& layout, std::ostream* out) {
+    *out << layout.name;
+}
+
+class KrfhostCodecStrips : public testing::TestWithParam<Layout> {};
+
+TEST_P(KrfhostCodecStrips, PngComesBackWholeThroughTheLibraryAndTheHost) {
+    const Layout& layout = GetParam();
+    const Image8 image = Picture(layout.width, layout.height, layout.planes);
+    const std::vector<uint8_t> png = EncodeImage(image, ImageFormat::png);
+    EXPECT_EQ(LibraryDecode(png), image);
+    EXPECT_EQ(DecodeImage(png, ImageFormat::png, "x.png"), image);
+}
+
+TEST_P(KrfhostCodecStrips, PngOfTheLibraryReadsAsTheLibraryReadsItWithEveryFilter) {
+    const Layout& layout = GetParam();
+    const Image8 image = Picture(layout.width, layout.height, layout.planes);
+    for (int filter = -1; filter <= 4; ++filter) {
+        const std::vector<uint8_t> png = LibraryPng(image, filter);
+        EXPECT_EQ(DecodeImage(png, ImageFormat::png, "x.png"), image) << "filter " << filter;
+    }
+}
+
+TEST_P(KrfhostCodecStrips, JpegInStripsDecodesAsTheLibrarysOwnWholeCoding) {
+    const Layout& layout = GetParam();
+    const Image8 image = Picture(layout.width, layout.height, layout.planes);
+    const std::vector<uint8_t> jpeg = EncodeImage(image, ImageFormat::jpeg);
+    // Blocks are coded alone but for their DC steps, which restart at each strip: the pixels
+    // are those of the library coding the image in one piece.
+    const Image8 whole = LibraryDecode(LibraryJpeg(image));
+    EXPECT_EQ(LibraryDecode(jpeg), whole);
+    EXPECT_EQ(DecodeImage(jpeg, ImageFormat::jpeg, "x.jpg"), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KrfhostCodecStrips, testing::ValuesIn(layouts),
+                         [](const testing::TestParamInfo<Layout>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(KrfhostCodecStripsFiles, ALargePngIsWrittenWithTheSubFilterInChunksOfStrips) {
+    const Image8 image = Picture(400, 2000, 3);
+    const std::vector<uint8_t> png = EncodeImage(image, ImageFormat::png);
+    std::vector<uint8_t> stream;
+    size_t dataChunks = 0;
+    for (const Chunk& chunk : Chunks(png)) {
+        if (chunk.type == "IDAT") {
+            ++dataChunks;
+            stream.insert(stream.end(), png.begin() + ptrdiff_t(chunk.at + 8),
+                          png.begin() + ptrdiff_t(chunk.at + 8 + chunk.length));
+        }
+    }
+    EXPECT_GT(dataChunks, 1u);
+    // One zlib stream across the chunks, its trailer right: zlib's own inflater takes it whole.
+    std::vector<uint8_t> rows((image.RowBytes() + 1) * size_t(image.height));
+    uLongf size = uLongf(rows.size());
+    ASSERT_EQ(uncompress(rows.data(), &size, stream.data(), uLong(stream.size())), Z_OK);
+    ASSERT_EQ(size, rows.size());
+    for (int32_t y = 0; y < image.height; ++y) {
+        ASSERT_EQ(rows[size_t(y) * (image.RowBytes() + 1)], 1) << "row " << y;
+    }
+}
+
+TEST(KrfhostCodecStripsFiles, ALargeJpegCarriesARestartIntervalAndItsMarkers) {
+    const std::vector<uint8_t> jpeg = EncodeImage(Picture(64, 1200, 3), ImageFormat::jpeg);
+    size_t intervals = 0;
+    size_t restarts = 0;
+    for (size_t at = 0; at + 1 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF) {
+            intervals += jpeg[at + 1] == 0xDD;
+            restarts += jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7;
+        }
+    }
+    EXPECT_EQ(intervals, 1u);
+    EXPECT_GT(restarts, 0u);
+}
+
+// Room for the rows is made from the size of the data: a flat image inflates hundreds of times.
+TEST(KrfhostCodecStripsFiles, FlatImagesThatInflateHundredsOfTimesReadWhole) {
+    for (const uint8_t level : {0, 255}) {
+        const Image8 flat(2000, 2000, 1, level);
+        const std::vector<uint8_t> png = EncodeImage(flat, ImageFormat::png);
+        EXPECT_LT(png.size(), flat.pixels.size() / 400);
+        EXPECT_EQ(DecodeImage(png, ImageFormat::png, "x.png"), flat);
+    }
+}
+
+// Layouts the plain reader leaves to the library, which must still read them its way.
+TEST(KrfhostCodecStripsFiles, PalettesAndTransparentColoursReadAsTheLibraryReadsThem) {
+    const std::vector<uint8_t> greyRows = {0, 10, 20, 0, 30, 40};
+    const std::vector<uint8_t> rgbRows = {0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 1, 2, 3};
+    const std::vector<uint8_t> indexRows = {0, 0, 1, 0, 1, 0};
+    const std::vector<uint8_t> palette = {255, 0, 0, 0, 0, 255};
+    const std::vector<uint8_t> files[] = {
+        HandMadePng(2, 2, 0, {{"tRNS", {0, 20}}}, greyRows),
+        HandMadePng(2, 2, 2, {{"tRNS", {0, 4, 0, 5, 0, 6}}}, rgbRows),
+        HandMadePng(2, 2, 3, {{"PLTE", palette}}, indexRows),
+        HandMadePng(2, 2, 3, {{"PLTE", palette}, {"tRNS", {128}}}, indexRows),
+        HandMadePng(2, 2, 2, {{"PLTE", palette}}, rgbRows), // a suggested palette only
+    };
+    for (const std::vector<uint8_t>& png : files) {
+        const Image8 library = LibraryDecode(png);
+        EXPECT_EQ(DecodeImage(png, ImageFormat::png, "x.png"), library)
+            << "colour type " << int(png[25]) << ", " << library.planes << " channels";
+    }
+}
+
+TEST(KrfhostCodecStripsFiles, DamagedFilesOfManyStripsAreRefusedWithTheReason) {
+    const std::vector<uint8_t> png = EncodeImage(Picture(400, 2000, 3), ImageFormat::png);
+    const std::vector<Chunk> chunks = Chunks(png);
+    const Chunk& lastData = chunks[chunks.size() - 2];
+    std::vector<uint8_t> flipped = png;
+    flipped[lastData.at + 8 + lastData.length / 2] ^= 4;
+    ExpectRefused(flipped, ImageFormat::png, "PNG chunk IDAT: checksum mismatch");
+    std::vector<uint8_t> withoutLast(png.begin(), png.begin() + ptrdiff_t(lastData.at));
+    withoutLast.insert(withoutLast.end(), png.end() - 12, png.end());
+    ExpectRefused(withoutLast, ImageFormat::png, "truncated: 2000 rows declared, ");
+    ExpectRefused(HandMadePng(2, 2, 2, {}, {0, 1, 2, 3, 4, 5, 6, 9, 7, 8, 9, 1, 2, 3}),
+                  ImageFormat::png, "invalid filter");
+    ExpectRefused(HandMadePng(2, 2, 2, {{"ZZZZ", {1}}}, {0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 1, 2, 3}),
+                  ImageFormat::png, "cannot read in.img: ");
+
+    const std::vector<uint8_t> jpeg = EncodeImage(Picture(64, 1200, 3), ImageFormat::jpeg);
+    ExpectRefused(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + ptrdiff_t(jpeg.size() / 2)),
+                  ImageFormat::jpeg, "truncated: the JPEG data ends early");
+    ExpectRefused(std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2), ImageFormat::jpeg,
+                  "truncated: the JPEG data ends early");
+}
+
+} // namespace
