@@ -2,9 +2,9 @@
 
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
-#include "entry/FilterGlobals.h"
-#include "preview/PreviewState.h"
-#include "preview/pixels/PreviewPlaneRanges.h"
+#include "pixels/PreviewPlaneRanges.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "preview/PreviewFilter.h"
 
+#include "adapter/HostEngineAdapter.h"
 #include "contract/HostRecord.h"
 #include "contract/Vocabulary.h"
-#include "entry/FilterGlobals.h"
-#include "entry/steps/HostEngineAdapter.h"
+#include "pixels/PreviewPlaneRanges.h"
+#include "pixels/ResultCopies.h"
 #include "preview/PreviewAcquire.h"
 #include "preview/PreviewPlaneTargets.h"
-#include "preview/PreviewState.h"
-#include "preview/pixels/PreviewPlaneRanges.h"
-#include "preview/pixels/ResultCopies.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
 
 namespace {
 

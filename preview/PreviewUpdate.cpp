@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "adapter/InputWatch.h"
 #include "contract/DisplayPixelMap.h"
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
-#include "dialog/DialogItems.h"
-#include "dialog/DialogPainting.h"
-#include "entry/FilterGlobals.h"
-#include "preview/InputWatch.h"
 #include "preview/PreviewAcquire.h"
 #include "preview/PreviewBuffers.h"
 #include "preview/PreviewFilter.h"
 #include "preview/PreviewPainting.h"
-#include "preview/PreviewState.h"
 #include "preview/PreviewView.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
+#include "ui/DialogPainting.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "contract/HostRecord.h"
-#include "dialog/DialogItems.h"
-#include "entry/FilterGlobals.h"
-#include "preview/PreviewState.h"
+#include "pixels/ZoomReplication.h"
+#include "pixels/ZoomSteps.h"
 #include "preview/PreviewUpdate.h"
 #include "preview/PreviewView.h"
-#include "preview/pixels/ZoomReplication.h"
-#include "preview/pixels/ZoomSteps.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
 
 namespace {
 

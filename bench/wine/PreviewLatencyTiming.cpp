@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "contract/DisplayPixelMap.h"
-#include "dialog/DialogItems.h"
 #include "host/core/CallTimer.h"
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
 #include "host/core/SessionObserver.h"
 #include "preview/tests/NoisyImage.h"
+#include "ui/DialogItems.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 
 #include <string>
 
+#include "adapter/HostEngineAdapter.h"
+#include "adapter/InputWatch.h"
 #include "contract/EntryPoint.h"
-#include "dialog/DialogItems.h"
 #include "dialog/tests/IdleScript.h"
-#include "entry/FilterGlobals.h"
-#include "entry/steps/HostEngineAdapter.h"
 #include "hostlib/PluginTestControl.h"
-#include "preview/InputWatch.h"
-#include "preview/PreviewState.h"
 #include "preview/tests/PreviewFixture.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
