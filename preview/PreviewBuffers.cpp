@@ -3,6 +3,7 @@
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
 #include "entry/FilterGlobals.h"
+#include "preview/KeptSource.h"
 #include "preview/PreviewState.h"
 #include "preview/pixels/PreviewPlaneRanges.h"
 
@@ -99,6 +100,7 @@ bool AllocatePreviewBuffers() {
 
 void ReleasePreviewBuffers() {
     PreviewState& state = previewState;
+    ReleaseKeptSource();
     Release(state.imageBuffer);
     Release(state.imageCopy);
     Release(state.transparencyBuffer);

@@ -15,6 +15,23 @@ struct PreviewFrame {
     int32_t bottom;
 };
 
+// The host's full-resolution delivery for one view, kept while the view stays put: the host's
+// request cannot be stopped once made, so a change of a value filters this copy again instead.
+// One block from the utility library holds it all; `block` is null when nothing is kept.
+struct KeptSource {
+    uint8_t* block;
+    PreviewRect viewRect; // the view and zoom it was delivered for
+    PreviewRect filterInView;
+    int32_t magnification;
+    int32_t reduction;
+    uint8_t* source; // the delivered source pixels, rows of rowBytes
+    uint8_t* dest;   // where the engine writes its result, rows of rowBytes
+    uint8_t* mask;   // the selection mask over the region when the preview mixes through it
+    int32_t rowBytes;
+    int32_t maskRowBytes;
+    uint8_t* unfiltered; // the preview's buffers as the fetch left them, the image first
+};
+
 struct PreviewState {
     // Availability: true at load, and once cleared they stay cleared while the module is loaded.
     bool previewEnabled;
@@ -73,6 +90,8 @@ struct PreviewState {
     // a later host record gives.
     int16_t layerMaskBufferCount;    // entries of layerMaskBuffers and layerMaskCopies
     int16_t invertedMaskBufferCount; // entries of invertedMaskBuffers and invertedMaskCopies
+
+    KeptSource kept;
 };
 
 extern PreviewState previewState;
