@@ -40,63 +40,41 @@ int64_t RoomBesideBudget(const HostFilterRecord* record) {
     return int64_t{record->memoryLimit} - record->bufferBudget;
 }
 
-void CopyRows(uint8_t* to, int32_t toStride, const uint8_t* from, int32_t fromStride,
-              int32_t rowBytes, int32_t rows) {
-    for (int32_t y = 0; y < rows; ++y) {
-        std::memcpy(to + ptrdiff_t(y) * toStride, from + ptrdiff_t(y) * fromStride,
-                    size_t(rowBytes));
-    }
-}
-
 } // namespace
 
 bool KeptSourceServes() {
     const PreviewState& state = previewState;
     const KeptSource& kept = state.kept;
     // The plane ranges and the mask come from the host record, which stays as it is for the
-    // whole dialog; the copy ends with the dialog.
-    return kept.block != nullptr && kept.viewRect == state.viewRect &&
+    // whole dialog; what is kept ends with the dialog.
+    return kept.unfiltered != nullptr && kept.viewRect == state.viewRect &&
            kept.filterInView == state.filterInView && kept.magnification == state.magnification &&
            kept.reduction == state.reduction;
 }
 
-void KeepSource(const HostFilterRecord* record, const FilterPixels& delivered, int32_t pixelBytes) {
+void KeepSource(const HostFilterRecord* record, const FilterPixels& delivered) {
     ReleaseKeptSource();
     PreviewState& state = previewState;
-    const int32_t width = state.filterInView.right - state.filterInView.left;
-    const int32_t height = state.filterInView.bottom - state.filterInView.top;
-    if (width <= 0 || height <= 0 || pixelBytes <= 0 || delivered.source == nullptr) {
+    if (IsEmptyRect(state.filterInView) || delivered.source == nullptr ||
+        delivered.dest == nullptr) {
         return;
     }
-    const int64_t rowBytes = int64_t{width} * pixelBytes;
-    const int64_t pixelBytesTotal = rowBytes * height;
-    const int64_t maskBytes = delivered.mask != nullptr ? int64_t{width} * height : 0;
-    const int64_t total = 2 * pixelBytesTotal + maskBytes + PreviewBufferBytes();
-    if (total > RoomBesideBudget(record) || total > std::numeric_limits<int32_t>::max()) {
+    const int64_t bytes = PreviewBufferBytes();
+    if (bytes > RoomBesideBudget(record) || bytes > std::numeric_limits<int32_t>::max()) {
         return;
     }
-    uint8_t* block = static_cast<uint8_t*>(AllocPointer(int32_t(total)));
+    uint8_t* block = static_cast<uint8_t*>(AllocPointer(int32_t(bytes)));
     if (block == nullptr) {
         return;
     }
     KeptSource& kept = state.kept;
-    kept.block = block;
+    kept.unfiltered = block;
     kept.viewRect = state.viewRect;
     kept.filterInView = state.filterInView;
     kept.magnification = state.magnification;
     kept.reduction = state.reduction;
-    kept.rowBytes = int32_t(rowBytes);
-    kept.source = block;
-    kept.dest = kept.source + pixelBytesTotal;
-    kept.mask = maskBytes != 0 ? kept.dest + pixelBytesTotal : nullptr;
-    kept.maskRowBytes = width;
-    kept.unfiltered = kept.dest + pixelBytesTotal + maskBytes;
-    CopyRows(kept.source, kept.rowBytes, delivered.source, delivered.sourceRowStride, kept.rowBytes,
-             height);
-    if (kept.mask != nullptr) {
-        CopyRows(kept.mask, width, delivered.mask, delivered.maskRowStride, width, height);
-    }
-    uint8_t* to = kept.unfiltered;
+    kept.delivered = delivered;
+    uint8_t* to = block;
     ForEachPreviewBuffer([&](uint8_t* buffer, int32_t size) {
         std::memcpy(to, buffer, size_t(size));
         to += size;
@@ -104,9 +82,7 @@ void KeepSource(const HostFilterRecord* record, const FilterPixels& delivered, i
 }
 
 FilterPixels KeptPixels() {
-    const KeptSource& kept = previewState.kept;
-    return FilterPixels{kept.source,   kept.rowBytes, kept.dest,
-                        kept.rowBytes, kept.mask,     kept.maskRowBytes};
+    return previewState.kept.delivered;
 }
 
 void RestoreUnfilteredView() {
@@ -122,8 +98,8 @@ void RestoreUnfilteredView() {
 
 void ReleaseKeptSource() {
     KeptSource& kept = previewState.kept;
-    if (kept.block != nullptr) {
-        FreePointer(kept.block);
+    if (kept.unfiltered != nullptr) {
+        FreePointer(kept.unfiltered);
     }
     kept = KeptSource{};
 }

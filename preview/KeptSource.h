@@ -1,6 +1,7 @@
-// The preview's copy of the host's full-resolution delivery, kept between changes of a value
-// while the view stays put: the host's request cannot be stopped once made, so those changes
-// filter the copy again and ask the host for nothing.
+// What the preview keeps of the host's full-resolution delivery between changes of a value
+// while the view stays put. The host's request cannot be stopped once made, and the module may
+// go on using what it delivered until its next request: so those changes filter the delivery
+// again and ask the host for nothing. Any request of the preview gives the delivery up.
 #pragma once
 
 #include <cstdint>
@@ -17,18 +18,21 @@ struct FilterPixels {
     int32_t maskRowStride;
 };
 
-// A copy is kept for the current view, zoom and filtered region.
+// A delivery is kept for the current view, zoom and filtered region.
 bool KeptSourceServes();
 
-// Copies the delivery for filterInView (`pixelBytes` per pixel) and the preview's buffers as
-// the fetch left them, when the copy fits in what the host's memory limit leaves beside the
-// module's buffer budget and the utility library has the block; otherwise keeps nothing.
-void KeepSource(const HostFilterRecord* record, const FilterPixels& delivered, int32_t pixelBytes);
+// Keeps the delivery for filterInView, and a copy of the preview's buffers as the fetch left
+// them, when that copy fits in what the host's memory limit leaves beside the module's buffer
+// budget and the utility library has the block; otherwise keeps nothing. Called right after the
+// request, before the buffers change.
+void KeepSource(const HostFilterRecord* record, const FilterPixels& delivered);
 
-// The kept source, and its own destination for the engine to write.
+// The kept delivery: the host's source, its destination for the engine to write, the mask.
 FilterPixels KeptPixels();
 
 // The preview's buffers back as the fetch of the kept view left them.
 void RestoreUnfilteredView();
 
+// Frees the copy and forgets the delivery: before any request of the preview, when the view
+// changes and when the dialog ends.
 void ReleaseKeptSource();

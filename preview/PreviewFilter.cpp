@@ -87,18 +87,19 @@ int16_t FilterPreview(HWND dialog) {
         record->maskRect = record->sourceRect;
     }
 
-    // While the view stays put a change of a value filters the kept copy: the host's request
-    // cannot be stopped once made, and the view it would deliver is the same.
-    const bool fromCopy = KeptSourceServes();
-    if (!fromCopy) {
+    // While the view stays put a change of a value filters the kept delivery again: the host's
+    // request cannot be stopped once made, and what it would deliver is the same.
+    const bool kept = KeptSourceServes();
+    if (!kept) {
+        ReleaseKeptSource();
         const int16_t answer = record->advanceStateProc();
         if (answer != 0) {
             RestorePreviewRequest();
             return HandlePreviewAnswer(dialog, answer);
         }
-        KeepSource(record, DeliveredPixelsOf(record), pixelBytes);
+        KeepSource(record, DeliveredPixelsOf(record));
     }
-    const FilterPixels pixels = fromCopy ? KeptPixels() : DeliveredPixelsOf(record);
+    const FilterPixels pixels = kept ? KeptPixels() : DeliveredPixelsOf(record);
     currentGlobals->result = 0;
     RunWholeImageOn(currentGlobals, pixels.source, pixels.sourceRowStride, pixels.dest,
                     pixels.destRowStride, int32_t(record->destRect.bottom) - record->destRect.top,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "contract/HostRecord.h"
+#include "preview/KeptSource.h"
 #include "preview/pixels/PreviewGeometry.h"
 
 // Left, top, right, bottom in the dialog's client coordinates.
@@ -15,21 +16,16 @@ struct PreviewFrame {
     int32_t bottom;
 };
 
-// The host's full-resolution delivery for one view, kept while the view stays put: the host's
-// request cannot be stopped once made, so a change of a value filters this copy again instead.
-// One block from the utility library holds it all; `block` is null when nothing is kept.
+// The host's full-resolution delivery for one view, kept while the view stays put and the
+// preview makes no other request (the host's buffers stay the module's until then).
 struct KeptSource {
-    uint8_t* block;
+    uint8_t* unfiltered;  // the preview's buffers as the fetch left them, the image first; from
+                          // the utility library, null when nothing is kept
     PreviewRect viewRect; // the view and zoom it was delivered for
     PreviewRect filterInView;
     int32_t magnification;
     int32_t reduction;
-    uint8_t* source; // the delivered source pixels, rows of rowBytes
-    uint8_t* dest;   // where the engine writes its result, rows of rowBytes
-    uint8_t* mask;   // the selection mask over the region when the preview mixes through it
-    int32_t rowBytes;
-    int32_t maskRowBytes;
-    uint8_t* unfiltered; // the preview's buffers as the fetch left them, the image first
+    FilterPixels delivered;
 };
 
 struct PreviewState {

@@ -175,15 +175,13 @@ bool UpdatePreview(HWND dialog) {
         state.viewRect, PreviewRect{record->filterRect.top, record->filterRect.left,
                                     record->filterRect.bottom, record->filterRect.right});
     // While the view has not moved since its delivery was kept, what the host would deliver
-    // now is what the fetch delivered then. A drag asks the host as it always did.
-    const bool kept = KeptSourceServes();
-    if (!kept) {
-        ReleaseKeptSource();
-    }
+    // now is what the fetch delivered then. A drag asks the host as it always did, and a
+    // request gives the kept delivery up.
     int16_t step = previewStepDone;
-    if (kept && !state.panning) {
+    if (KeptSourceServes() && !state.panning) {
         RestoreUnfilteredView();
     } else {
+        ReleaseKeptSource();
         step = AcquirePreviewSource(dialog);
     }
     if (step == previewStepFailed) {

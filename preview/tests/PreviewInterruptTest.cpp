@@ -225,7 +225,7 @@ TEST_P(PreviewEnd, TheDialogEndedDuringAnUpdateDoesNoMorePreviewWork) {
     EXPECT_EQ(counter.runs.size(), runsAtEnd);
     EXPECT_EQ(displays, displaysAtEnd) << "no display after the end";
     EXPECT_EQ(session.AdvanceStateRequests().size(), requestsAtEnd) << "no request after the end";
-    EXPECT_EQ(previewState.kept.block, nullptr) << "the kept delivery went with the dialog";
+    EXPECT_EQ(previewState.kept.unfiltered, nullptr) << "the kept delivery went with the dialog";
     EXPECT_EQ(previewState.imageBuffer, nullptr);
     previewEngineStopAsk = counter.original;
     AskCounter::current = nullptr;

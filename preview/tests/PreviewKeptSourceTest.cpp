@@ -1,6 +1,7 @@
 // The host's full-resolution delivery kept between changes of a value: while the view stays put
 // a change asks the host for nothing and shows what a fresh fetch would show; a zoom fetches
-// again; a copy the memory limit has no room for is not made, and every copy is freed.
+// again; without room in the memory limit for the copy of the unfiltered view nothing is kept,
+// and every copy is freed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -164,14 +165,14 @@ TEST_F(PreviewKeptSourceLife, AZoomFreesTheCopyAndFetchesItsViewAgain) {
     InModuleCall([&] {
         const int32_t withCopy = LivePointers();
         ZoomOut(dialog);
-        EXPECT_EQ(LivePointers(), withCopy - 1) << "the copy of the view left is freed";
+        EXPECT_EQ(LivePointers(), withCopy - 1) << "what was kept for the view left is freed";
         session->ClearLog();
         Paint();
         auto requests = session->AdvanceStateRequests();
         ASSERT_EQ(requests.size(), 2u) << "the view at 50%, then its filter request";
         EXPECT_EQ(requests[0].sourceSampleStep, 2 * 65536);
         EXPECT_NE(requests[1].destRect.bottom, requests[1].destRect.top);
-        EXPECT_EQ(LivePointers(), withCopy) << "one copy, of the new view";
+        EXPECT_EQ(LivePointers(), withCopy) << "kept again, for the new view";
 
         session->ClearLog();
         ChangeValues(7.0f);
@@ -204,16 +205,15 @@ class PreviewKeptSourceRoom : public PreviewKeptSourceLife,
 
 TEST_P(PreviewKeptSourceRoom, IsKeptOnlyWhenTheMemoryLimitHasRoomAndTheResultIsTheSame) {
     const RoomCase& c = GetParam();
-    // The image fills the view: the copy is the source and the engine's destination, 200 x 150
-    // x 3 bytes each, and the preview's image buffer as the fetch left it.
+    // What is copied is the preview's image buffer as the fetch left it; the delivery itself
+    // stays the host's.
     ConfigureNoisy(areaWidth, areaHeight);
     HostFilterRecord& record = session->Record();
-    const int32_t copyBytes =
-        2 * areaWidth * areaHeight * 3 + PreviewImageBufferSize(areaWidth, areaHeight, int16_t(3));
+    const int32_t copyBytes = PreviewImageBufferSize(areaWidth, areaHeight, int16_t(3));
     record.memoryLimit = record.bufferBudget + copyBytes + c.spare;
     const int32_t before = LivePointers();
     InModuleCall([&] {
-        EXPECT_EQ(previewState.kept.block != nullptr, c.kept);
+        EXPECT_EQ(previewState.kept.unfiltered != nullptr, c.kept);
         for (float radius : {6.0f, 11.5f}) {
             session->ClearLog();
             ChangeValues(radius);
