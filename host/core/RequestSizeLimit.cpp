@@ -22,7 +22,7 @@ std::optional<int16_t> RequestSizeLimit::AnswerRequest(const RegionRequest& requ
         return std::nullopt;
     }
     if (!firstRefused_) {
-        firstRefused_ = RefusedRequest{request.number, bytes};
+        firstRefused_ = RefusedRequest{request.origin, request.number, bytes};
     }
     return hostOutOfMemoryError;
 }

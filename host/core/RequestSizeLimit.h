@@ -10,8 +10,10 @@
 
 namespace veltane::host {
 
-// A refused request: its number (RegionRequest::number) and the bytes it needed.
+// A refused request: where it came from, its number (RegionRequest::number) and the bytes it
+// needed.
 struct RefusedRequest {
+    RequestOrigin origin = RequestOrigin::AdvanceStateCallback;
     int32_t number = 0;
     int64_t bytes = 0;
 };

@@ -10,9 +10,16 @@ namespace {
 // What a display call that --fail-display names answers.
 constexpr int16_t failedDisplayCode = -1;
 
-std::string RequestName(int32_t number) {
-    return number > 0 ? "advance-state request " + std::to_string(number)
-                      : "the delivery after the start or continue call";
+std::string RequestName(veltane::host::RequestOrigin origin, int32_t number) {
+    switch (origin) {
+    case veltane::host::RequestOrigin::AfterStart:
+        return "its own delivery after the start call";
+    case veltane::host::RequestOrigin::AfterContinue:
+        return "its own delivery after a continue call";
+    case veltane::host::RequestOrigin::AdvanceStateCallback:
+        break;
+    }
+    return "advance-state request " + std::to_string(number);
 }
 
 } // namespace
@@ -88,13 +95,15 @@ std::string DifficultHost::DescribeFailure(int16_t result) const {
         words = DescribeResult(result);
     }
     if (failed) {
-        because("the host answered " + RequestName(*failed) + " with " +
-                std::to_string(options_.failAdvanceState->code) + " (--fail-advance-state " +
-                std::to_string(options_.failAdvanceState->request) + ")");
+        because("the host answered " +
+                RequestName(veltane::host::RequestOrigin::AdvanceStateCallback, *failed) +
+                " with " + std::to_string(options_.failAdvanceState->code) +
+                " (--fail-advance-state " + std::to_string(options_.failAdvanceState->request) +
+                ")");
     }
     if (sizeLimit_ && sizeLimit_->FirstRefused()) {
         const veltane::host::RefusedRequest& refused = *sizeLimit_->FirstRefused();
-        because("the host answered " + RequestName(refused.number) + " with " +
+        because("the host answered " + RequestName(refused.origin, refused.number) + " with " +
                 std::to_string(outOfMemoryError) + ": its rectangles need " +
                 std::to_string(refused.bytes) + " bytes, more than --max-request " +
                 std::to_string(*options_.maxRequest));
