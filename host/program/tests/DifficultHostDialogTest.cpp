@@ -23,6 +23,7 @@
 namespace {
 
 using dialogtest::Idle;
+using veltane::host::Image8;
 
 constexpr int radiusField = 1001;
 constexpr int previewControl = 95;
@@ -95,6 +96,32 @@ TEST_P(DifficultHostDialog, BuffersLaidOutOtherwiseShowAndFilterTheSame) {
         EXPECT_EQ(Picture(name, Displays(name)), Picture("plain", Displays("plain")))
             << name << ": the smoothed view";
     }
+}
+
+// With a mask the preview's filter request gets the mask too, and blends through it by its
+// own row stride.
+TEST_P(DifficultHostDialog, AMaskLaidOutOtherwiseBlendsThePreviewTheSame) {
+    Image8 mask = MaskImage(40, 30, 4, 6, 25, 33, 255);
+    for (int32_t y = 4; y < 25; ++y) {
+        for (int32_t x = 6; x < 33; ++x) {
+            const uint8_t grades[] = {255, 128, 1, 0, 200, 77};
+            mask.pixels[size_t(y) * 40 + size_t(x)] = grades[(x + 2 * y) % 6];
+        }
+    }
+    WriteImage(mask, folder.File("mask.png"));
+    SmoothOptions plain = Options("plain");
+    plain.mask = folder.File("mask.png");
+    RunConfirmed(plain);
+    SmoothOptions shaped = Options("shaped");
+    shaped.mask = folder.File("mask.png");
+    shaped.difficult.rowPadding = 9;
+    shaped.difficult.misalign = 1;
+    RunConfirmed(shaped);
+    EXPECT_EQ(ReadBytes(folder.File("shaped.png")), ReadBytes(folder.File("plain.png")));
+    ASSERT_GE(Displays("shaped"), 2);
+    EXPECT_EQ(Picture("shaped", Displays("shaped")), Picture("plain", Displays("plain")));
+    EXPECT_NE(Picture("shaped", Displays("shaped")), Picture("shaped", 1))
+        << "the smoothed view differs from the unfiltered one";
 }
 
 TEST_P(DifficultHostDialog, AFailingDisplayCallLeavesThePreviewAndTheDialogGoingOn) {
