@@ -7,6 +7,7 @@
 set -uo pipefail
 
 ROOT="$1"
+IMAGE="$2" # sample.png, grey.png or alpha.png: one picture per test, each well inside a minute
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
@@ -52,20 +53,20 @@ refused() {
     fi
 }
 
-for image in sample.png grey.png alpha.png; do
-    memory=600000
-    [[ $image == sample.png ]] && memory=4M
-    "$ROOT/veltane" smooth "in put/$image" "in put/plain.png" --memory "$memory" 2>err.txt ||
-        fail "$image: the plain run failed: $(cat err.txt)"
+image="$IMAGE"
+memory=600000
+[[ $image == sample.png ]] && memory=4M
+"$ROOT/veltane" smooth "in put/$image" "in put/plain.png" --memory "$memory" 2>err.txt ||
+    fail "$image: the plain run failed: $(cat err.txt)"
 
-    # Padded and misaligned rows: the same bytes, and the log shows the shape asked for.
-    log="in put/served ä.tsv"
-    "$ROOT/veltane" smooth "in put/$image" "in put/shaped.png" --memory "$memory" \
-        --row-padding 7 --misalign=13 --serve-log "$log" 2>err.txt
-    status=$?
-    [[ $status -eq 0 ]] || fail "$image: the shaped run exited $status: $(cat err.txt)"
-    cmp -s "in put/plain.png" "in put/shaped.png" || fail "$image: padded rows changed the output"
-    python3 - "$log" "$image" <<'PY' || fail "$image: the serve log does not show the shape"
+# Padded and misaligned rows: the same bytes, and the log shows the shape asked for.
+log="in put/served ä.tsv"
+"$ROOT/veltane" smooth "in put/$image" "in put/shaped.png" --memory "$memory" \
+    --row-padding 7 --misalign=13 --serve-log "$log" 2>err.txt
+status=$?
+[[ $status -eq 0 ]] || fail "$image: the shaped run exited $status: $(cat err.txt)"
+cmp -s "in put/plain.png" "in put/shaped.png" || fail "$image: padded rows changed the output"
+python3 - "$log" "$image" <<'PY' || fail "$image: the serve log does not show the shape"
 import sys
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 planes = 1 if sys.argv[2] == "grey.png" else 3
@@ -79,9 +80,9 @@ for line in lines[1:]:
         top, left, bottom, right = map(int, rect.split(","))
         assert int(stride) == (right - left) * planes + 7 and at == "13", line
 PY
-    requests="$(grep -cE '^[0-9]+' "$log")"
-    # What the host's own delivery after the start call needs: enough for it, not for a band.
-    start_bytes="$(python3 - "$log" <<'PY'
+requests="$(grep -cE '^[0-9]+' "$log")"
+# What the host's own delivery after the start call needs: enough for it, not for a band.
+start_bytes="$(python3 - "$log" <<'PY'
 import sys
 for line in open(sys.argv[1], encoding="utf-8").read().splitlines()[1:]:
     f = line.split("\t")
@@ -95,23 +96,22 @@ for line in open(sys.argv[1], encoding="utf-8").read().splitlines()[1:]:
 PY
 )"
 
-    refused "$image" "failed: error (-1); the host answered advance-state request 1 with -1" \
-        --memory "$memory" --fail-advance-state 1
-    refused "$image" "advance-state request $requests with -108" \
-        --memory "$memory" "--fail-advance-state=$requests:-108"
-    refused "$image" "out of memory (-108); the host answered advance-state request 1 with -108" \
-        --memory "$memory" --max-request "$start_bytes"
-    refused "$image" "start step failed: out of memory (-108); the host answered its own delivery after the start call with -108: its rectangles need $start_bytes bytes" \
-        --memory "$memory" --max-request "$((start_bytes - 1))"
-    refused "$image" "out of memory (-108); the utility library refused 1 of 1 allocations" \
-        --memory "$memory" --fail-allocations-after 0
+refused "$image" "failed: error (-1); the host answered advance-state request 1 with -1" \
+    --memory "$memory" --fail-advance-state 1
+refused "$image" "advance-state request $requests with -108" \
+    --memory "$memory" "--fail-advance-state=$requests:-108"
+refused "$image" "out of memory (-108); the host answered advance-state request 1 with -108" \
+    --memory "$memory" --max-request "$start_bytes"
+refused "$image" "start step failed: out of memory (-108); the host answered its own delivery after the start call with -108: its rectangles need $start_bytes bytes" \
+    --memory "$memory" --max-request "$((start_bytes - 1))"
+refused "$image" "out of memory (-108); the utility library refused 1 of 1 allocations" \
+    --memory "$memory" --fail-allocations-after 0
 
-    # A failure the run never reaches, and a display that a batch run never calls: no change.
-    "$ROOT/veltane" smooth "in put/$image" "in put/late.png" --memory "$memory" \
-        --fail-advance-state "$((requests + 1))" --fail-display 1 2>err.txt ||
-        fail "$image: a failure past the last request failed the run: $(cat err.txt)"
-    cmp -s "in put/plain.png" "in put/late.png" || fail "$image: an unreached failure changed the output"
-done
+# A failure the run never reaches, and a display that a batch run never calls: no change.
+"$ROOT/veltane" smooth "in put/$image" "in put/late.png" --memory "$memory" \
+    --fail-advance-state "$((requests + 1))" --fail-display 1 2>err.txt ||
+    fail "$image: a failure past the last request failed the run: $(cat err.txt)"
+cmp -s "in put/plain.png" "in put/late.png" || fail "$image: an unreached failure changed the output"
 
 "$ROOT/veltane" smooth --help >out.txt 2>&1
 status=$?
