@@ -1,6 +1,7 @@
 """The commands that drive many programs: the benchmarks and the fuzzers."""
 import os
 import subprocess
+import sys
 import tempfile
 
 from frontdoor import build, packages, session
@@ -89,7 +90,7 @@ def bench(root, arguments):
                                    check=True).stdout.strip()
     run_or_exit(["wine", os.path.join(win32_bin, "engine_wine_timing.exe"), windows_photo, "3"])
     # What the front door adds to a run, and what its watchdog costs while the host runs.
-    run_or_exit(["python3", "-B", os.path.join(root, "bench", "frontdoor_bench.py"), root])
+    run_or_exit([sys.executable, "-B", os.path.join(root, "bench", "frontdoor_bench.py"), root])
     return 0
 
 
