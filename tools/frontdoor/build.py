@@ -117,9 +117,10 @@ def stamp_path(tree, targets):
     return os.path.join(tree, ".veltane-built-" + "-".join(targets))
 
 
-def build_quietly(root, targets=RUN_TARGETS):
+def build_quietly(root, targets=RUN_TARGETS, before_failure=None):
     """Installs what is missing (with apt's own progress), then builds what the commands run when
-    something changed; the build's output shows only when it fails."""
+    something changed; the build's output shows only when it fails. `before_failure` is called
+    first when the build fails (a build ended by the user's interrupt says "interrupted")."""
     packages.ensure(root)
     tree = os.path.join(root, "build", "win32")
     stamp = stamp_path(tree, targets)
@@ -132,6 +133,8 @@ def build_quietly(root, targets=RUN_TARGETS):
         with tempfile.TemporaryFile() as log:
             status = build_locked(root, "win32", targets, stdout=log, stderr=log)
             if status != 0:
+                if before_failure is not None:
+                    before_failure()
                 log.seek(0)
                 os.write(2, log.read())
                 say("veltane: the build failed")

@@ -48,7 +48,7 @@ def run_krfhost(root, command, arguments, targets=build.RUN_TARGETS):
     from frontdoor import batch, hostpaths, session
 
     signals = batch.Signals()
-    build.build_quietly(root, targets)
+    build.build_quietly(root, targets, before_failure=signals.check)
     signals.check()
     session.start(root)
     signals.check()

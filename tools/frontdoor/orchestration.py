@@ -77,6 +77,9 @@ def bench(root, arguments):
                  "--native-baseline", f"{results}/engine-baseline.json",
                  "--baseline-engine-bench", os.path.join(baseline, "bench", "bin", "engine_bench"),
                  "--peer", os.path.join(root, "bench", "opencv_peer.py")])
+    # The host's PNG and JPEG reading and writing against OpenCV's, in interleaved pairs.
+    run_or_exit(["/usr/bin/python3", os.path.join(root, "bench", "codec_bench.py"),
+                 "--photo", photo, "--krfhost", krfhost])
     # What ships, measured where it runs: the 32-bit module's preview under Wine, and the 32-bit
     # engine alone by kernel (the SSE2 one is what processors without AVX2 get); how soon the
     # dialog answers input while its preview works on a 48 MP image.

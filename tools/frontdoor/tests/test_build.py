@@ -112,5 +112,20 @@ class QuietBuild(unittest.TestCase):
         self.assertEqual(len(self.builds), 2, "the build after a failure was skipped")
 
 
+    def test_a_build_ended_by_an_interrupt_says_so_and_not_its_log(self):
+        self.status = 130
+        from frontdoor.errors import Exit
+
+        def interrupted():
+            raise Exit(130, "veltane: interrupted")
+
+        with mock.patch.object(os, "write") as written:
+            with self.assertRaises(Exit) as ended:
+                build.build_quietly(self.checkout.root, before_failure=interrupted)
+        self.assertEqual((ended.exception.status, ended.exception.message),
+                         (130, "veltane: interrupted"))
+        written.assert_not_called()
+
+
 if __name__ == "__main__":
     unittest.main()
