@@ -135,12 +135,13 @@ void RepeatLastFilter(MainWindowState& state) {
 }
 
 void ShowHostAbout(MainWindowState& state) {
-    std::string text = "krfhost, the reference host of the Veltane filter module.\n\n"
-                       "Opens PNG, BMP, TGA, JPEG, PPM and PGM images, runs the filter modules "
-                       "found beside it over the image or the selection, and saves PNG, BMP, "
-                       "TGA and JPEG.\n\nFilter modules from " +
-                       Utf8FromPath(state.options.modulesFolder) + ": " +
-                       std::to_string(state.shelf->Modules().size()) + " found.";
+    std::string text =
+        "krfhost, the reference host of the Veltane filter module.\n\n"
+        "Opens PNG, BMP, TGA, JPEG, PBM, PGM, PPM and PAM images, runs the filter modules "
+        "found beside it over the image or the selection, and saves PNG, BMP, "
+        "TGA and JPEG.\n\nFilter modules from " +
+        Utf8FromPath(state.options.modulesFolder) + ": " +
+        std::to_string(state.shelf->Modules().size()) + " found.";
     if (!state.shelf->ScanError().empty()) {
         text += "\n" + state.shelf->ScanError();
     }

@@ -463,5 +463,5 @@ std::string UsageText() {
            "Radius and Threshold take 0.1 to 100.0; options left out keep the module's values.\n"
            "--dialog shows the module's dialog, opening with the values given; about shows its\n"
            "about box.\n"
-           "Images: PNG, BMP, TGA, JPEG, PPM and PGM in; PNG, BMP, TGA and JPEG out.\n";
+           "Images: PNG, BMP, TGA, JPEG, PBM, PGM, PPM and PAM in; PNG, BMP, TGA and JPEG out.\n";
 }

@@ -63,8 +63,20 @@ private:
     DisplayDump& dump_;
 };
 
-Image8 ReadMask(const std::string& fileName, const Image8& image) {
-    Image8 mask = ReadImageFile(fileName);
+// Samples wider than the host's 8 bits are reduced as they are read: the user should know.
+void NoteReducedSamples(const DecodeNotes& notes, const std::string& fileName,
+                        std::ostream& messages) {
+    if (notes.reducedTo8Bits) {
+        messages << "krfhost: note: " << fileName
+                 << " has more than 8 bits per sample; the host works in 8 bits, so they are "
+                    "reduced to 8 as it is read\n";
+    }
+}
+
+Image8 ReadMask(const std::string& fileName, const Image8& image, std::ostream& messages) {
+    DecodeNotes notes;
+    Image8 mask = ReadImageFile(fileName, &notes);
+    NoteReducedSamples(notes, fileName, messages);
     if (mask.planes != 1) {
         throw JobError("the mask " + fileName + " must be a greyscale image without alpha");
     }
@@ -98,16 +110,19 @@ struct JobInputs {
     std::optional<RecordedAction> action;
 };
 
-JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& module) {
+JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& module,
+                     std::ostream& messages) {
     JobInputs inputs;
-    inputs.image = ReadImageFile(options.input);
+    DecodeNotes notes;
+    inputs.image = ReadImageFile(options.input, &notes);
     inputs.description = DescribeImage(inputs.image);
     if (!module.modes.Accepts(inputs.description.imageMode)) {
         throw JobError(module.name + " does not accept " + ModeWords(inputs.description.imageMode) +
                        "; it accepts image modes " + ModeList(module.modes));
     }
+    NoteReducedSamples(notes, options.input, messages);
     if (options.mask) {
-        inputs.mask = ReadMask(*options.mask, inputs.image);
+        inputs.mask = ReadMask(*options.mask, inputs.image, messages);
     }
     inputs.area = ChooseFilterArea(inputs.image.width, inputs.image.height, options.rect,
                                    inputs.mask ? &*inputs.mask : nullptr);
@@ -273,7 +288,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         throw JobError(module.name + " has no scripting event, so it cannot record or replay");
     }
     auto phaseStart = std::chrono::steady_clock::now();
-    JobInputs inputs = ReadInputs(options, module);
+    JobInputs inputs = ReadInputs(options, module, messages);
     times.read = SecondsSince(phaseStart);
 
     phaseStart = std::chrono::steady_clock::now();
