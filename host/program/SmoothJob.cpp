@@ -145,10 +145,69 @@ veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options
     setup.engineThreads = options.threads.value_or(0);
     setup.hasMask = inputs.mask.has_value();
     setup.hostAppliesMask = inputs.mask.has_value();
-    setup.mask = std::move(inputs.mask);
+    setup.mask = inputs.mask; // kept for a run that looks for a budget that would do
     setup.sourceLayer = LayerOf(image);
     setup.destLayer = LayerOf(image);
     return setup;
+}
+
+// Whether a replay of the run succeeds with `budget` bytes offered, in a session of its own whose
+// result is thrown away.
+bool ReplaySucceedsWith(const veltane::host::FilterModule& loaded, const JobInputs& inputs,
+                        const HostSession& failed, const SmoothOptions& options, int32_t budget) {
+    HostSession probe(loaded);
+    JobInputs copy;
+    copy.image = failed.Source();
+    copy.description = inputs.description;
+    copy.mask = inputs.mask;
+    copy.area = inputs.area;
+    veltane::host::RunSetup setup = SetupFor(copy, options);
+    setup.memoryLimit = budget;
+    probe.Configure(std::move(setup));
+    probe.SetPlayInfo(replayWithoutDialog);
+    probe.SetInputDescriptor(
+        DescriptorForRun(options, inputs.action ? &inputs.action->descriptor : nullptr));
+    return probe.RunReplay() == 0;
+}
+
+// The smallest budget, to the kilobyte, with which the run succeeds: doubled from the one that
+// failed up to the host's own default, then halved back. Null when none up to the default does.
+std::optional<int32_t> SmallestWorkingBudget(const veltane::host::FilterModule& loaded,
+                                             const JobInputs& inputs, const HostSession& failed,
+                                             const SmoothOptions& options, int32_t tooSmall) {
+    constexpr int32_t step = 1024;
+    const int32_t ceiling = std::max(MachineMemoryLimit(), tooSmall);
+    int64_t low = tooSmall; // fails
+    int64_t high = 0;       // works, once found
+    for (int64_t candidate = std::max<int64_t>(int64_t(tooSmall) * 2, step);; candidate *= 2) {
+        candidate = std::min<int64_t>(candidate, ceiling);
+        if (ReplaySucceedsWith(loaded, inputs, failed, options, int32_t(candidate))) {
+            high = candidate;
+            break;
+        }
+        low = candidate;
+        if (candidate == ceiling) {
+            return std::nullopt;
+        }
+    }
+    while (high - low > step) {
+        const int64_t middle = (low + high) / 2 / step * step;
+        if (middle <= low) {
+            break;
+        }
+        if (ReplaySucceedsWith(loaded, inputs, failed, options, int32_t(middle))) {
+            high = middle;
+        } else {
+            low = middle;
+        }
+    }
+    return int32_t(high);
+}
+
+std::string BudgetText(int64_t bytes) {
+    return bytes % 1024 == 0
+               ? std::to_string(bytes / 1024) + "K (" + std::to_string(bytes) + " bytes)"
+               : std::to_string(bytes) + " bytes";
 }
 
 // Prepare, Start, Continue and Finish (after Parameters, for a run with the dialog) with the
@@ -323,7 +382,20 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         dumpFeed.emplace(*dump);
         dumped.emplace(session, *dumpFeed);
     }
-    RunWithProgress(session, options.dialog, messages);
+    try {
+        RunWithProgress(session, options.dialog, messages);
+    } catch (const JobError& error) {
+        // A budget the user chose that is too small says so, and what would do.
+        if (!options.memory || options.dialog || session.LastCall().result != outOfMemoryError) {
+            throw;
+        }
+        const std::optional<int32_t> enough =
+            SmallestWorkingBudget(loaded, inputs, session, options, *options.memory);
+        throw JobError(std::string(error.what()) + "; --memory " + BudgetText(*options.memory) +
+                       " is too small for this run, " +
+                       (enough ? "the smallest that does is " + BudgetText(*enough)
+                               : std::string("no budget up to the host's default does")));
+    }
     if (dump) {
         dump->Finish();
     }

@@ -288,6 +288,36 @@ const HostileCase hostileCases[] = {
          return std::pair<std::string, std::vector<std::string>>{"in.png", {}};
      },
      "out.bmp", 0, "", [] { return TestPicture(width, height, 2); }},
+    {"InputWithADriveLetter",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::pair<std::string, std::vector<std::string>>{"in.png", {"--mask", "a:b.png"}};
+     },
+     "out.png", 1,
+     "a:b.png: Windows reads \"a:\" as a drive, so this names \"b.png\" on that drive, not a file "
+     "with a colon in its name",
+     nullptr},
+    {"OutputWithAColon",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::pair<std::string, std::vector<std::string>>{"in.png", {}};
+     },
+     "sub:out.png", 1, "\"sub:out.png\" has a colon, which Windows does not allow in a file name",
+     nullptr},
+    {"Utf16Action",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         WriteBytes(f.File("act.json"), std::string("\xFF\xFE{\0}\0", 6));
+         return std::pair<std::string, std::vector<std::string>>{"in.png",
+                                                                 {"--action", f.File("act.json")}};
+     },
+     "out.png", 1, "act.json is UTF-16 text; action files are UTF-8", nullptr},
+    {"UnknownOptionAlone",
+     [](auto& f) {
+         WriteImage(TestPicture(width, height, 3), f.File("in.png"));
+         return std::pair<std::string, std::vector<std::string>>{"in.png", {"--bogus"}};
+     },
+     "out.png", 2, "unknown option '--bogus'", nullptr},
 };
 
 Image8 GreyWithAlphaOf(const Image8& rgba) {
@@ -313,6 +343,7 @@ TEST_P(KrfhostHostileInput, IsReadAsItsFormatSaysOrRefusedWithTheReason) {
     const HostileCase& c = GetParam();
     ScratchFolder folder;
     const auto [input, options] = c.setUp(folder);
+    const std::vector<std::string> before = folder.Names();
     std::vector<std::string> arguments = {"smooth", folder.File(input), folder.File(c.output),
                                           "--memory", "8M"};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -324,7 +355,7 @@ TEST_P(KrfhostHostileInput, IsReadAsItsFormatSaysOrRefusedWithTheReason) {
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     }
     if (c.exitCode != 0) {
-        EXPECT_FALSE(std::filesystem::exists(folder.Path() / c.output)) << "an output was written";
+        EXPECT_EQ(folder.Names(), before) << "a file was written";
         return;
     }
     ASSERT_TRUE(c.meaning);
@@ -350,5 +381,33 @@ INSTANTIATE_TEST_SUITE_P(Files, KrfhostHostileInput, testing::ValuesIn(hostileCa
                          [](const testing::TestParamInfo<HostileCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A budget too small for the image says so and names the smallest that does: that one works,
+// and a kilobyte less does not.
+TEST(KrfhostHostileInputMemory, ABudgetTooSmallNamesTheSmallestThatDoes) {
+    ScratchFolder folder;
+    WriteImage(TestPicture(100, 67, 3), folder.File("in.png"));
+    const auto run = [&](const std::string& memory) {
+        return RunKrfhost(
+            {"smooth", folder.File("in.png"), folder.File("out.png"), "--memory", memory});
+    };
+    const HostOutcome tooSmall = run("200K");
+    ASSERT_EQ(tooSmall.exitCode, 1) << tooSmall.err;
+    const std::string said = "out of memory (-108); --memory 200K (204800 bytes) is too small for "
+                             "this run, the smallest that does is ";
+    const size_t at = tooSmall.err.find(said);
+    ASSERT_NE(at, std::string::npos) << tooSmall.err;
+    const size_t kilobytes = std::stoul(tooSmall.err.substr(at + said.size()));
+    EXPECT_GT(kilobytes, 200u);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / L"out.png"));
+    const HostOutcome enough = run(std::to_string(kilobytes) + "K");
+    EXPECT_EQ(enough.exitCode, 0) << enough.err;
+    std::filesystem::remove(folder.Path() / L"out.png");
+    const HostOutcome less = run(std::to_string(kilobytes - 1) + "K");
+    EXPECT_EQ(less.exitCode, 1) << less.err;
+    EXPECT_NE(less.err.find("the smallest that does is " + std::to_string(kilobytes) + "K"),
+              std::string::npos)
+        << less.err;
+}
 
 } // namespace
