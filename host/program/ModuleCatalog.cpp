@@ -1,6 +1,9 @@
 #include "host/program/ModuleCatalog.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include <windows.h>
@@ -39,9 +42,42 @@ void CheckTerminology(const ModuleDescription& module) {
     }
 }
 
+// The system loads only modules built for the host's own processor: one for another is refused
+// here, not listed and then failed as "Bad EXE format" when it is used.
+void CheckMachine(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    uint8_t header[0x40] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (in.gcount() != sizeof header || header[0] != 'M' || header[1] != 'Z') {
+        return; // the property list's reader names what is wrong
+    }
+    const uint32_t peAt = uint32_t(header[0x3C]) | uint32_t(header[0x3D]) << 8 |
+                          uint32_t(header[0x3E]) << 16 | uint32_t(header[0x3F]) << 24;
+    uint8_t signature[6] = {};
+    in.seekg(std::streamoff(peAt));
+    in.read(reinterpret_cast<char*>(signature), sizeof signature);
+    if (in.gcount() != sizeof signature || std::memcmp(signature, "PE\0\0", 4) != 0) {
+        return;
+    }
+    const uint16_t machine = uint16_t(signature[4] | signature[5] << 8);
+    constexpr uint16_t i386 = 0x014C;
+    if (machine != i386) {
+        const char* const kind = machine == 0x8664   ? "AMD64 (x64)"
+                                 : machine == 0xAA64 ? "ARM64"
+                                 : machine == 0x01C4 ? "ARM"
+                                                     : nullptr;
+        char code[8];
+        std::snprintf(code, sizeof code, "%04X", machine);
+        throw JobError(Utf8FromPath(file.filename()) + ": it is built for " +
+                       (kind ? std::string(kind) : "machine " + std::string(code)) +
+                       "; the host loads 32-bit x86 modules only");
+    }
+}
+
 } // namespace
 
 ModuleDescription InspectModule(const std::filesystem::path& file) {
+    CheckMachine(file);
     veltane::host::PropertyList list;
     try {
         list = veltane::host::ReadPropertyList(file);

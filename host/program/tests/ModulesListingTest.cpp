@@ -29,6 +29,12 @@ TEST(KrfhostModulesListing, BrokenModulesAreRefusedWithTheReasonAndTheRestListed
     PatchedModule(folder, "NOSCRIPT.KRF", "hstm", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9});
     PatchedModule(folder, "GREYONLY.KRF", "mode", {0x40, 0x00});
     WriteBytes(folder.File("TEXT.KRF"), "just text");
+    // The built module marked as built for AMD64: the system would not load it.
+    std::string amd64 = ReadBytes((BuiltProgramsFolder() / L"VELDRAN.KRF").string());
+    const size_t peAt = uint8_t(amd64[0x3C]) | uint8_t(amd64[0x3D]) << 8;
+    amd64[peAt + 4] = char(0x64);
+    amd64[peAt + 5] = char(0x86);
+    WriteBytes(folder.File("MACH64.KRF"), amd64);
     WriteBytes(folder.File("notes.txt"), "not a module at all");
 
     const HostOutcome outcome = RunKrfhost({"modules", "--modules", folder.File("")});
@@ -36,10 +42,12 @@ TEST(KrfhostModulesListing, BrokenModulesAreRefusedWithTheReasonAndTheRestListed
     EXPECT_NE(outcome.out.find("GREYONLY.KRF\n"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("  image modes: 1 (grey)\n"), std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.find("NOTFILTER"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("MACH64"), std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.find("notes.txt"), std::string::npos) << outcome.out;
     const char* refusals[] = {
         "refused NOTFILTER.KRF: not a filter module (kind 'KRFX')",
         "refused NOSCRIPT.KRF: its scripting event names terminology AETE 2313",
+        "refused MACH64.KRF: it is built for AMD64 (x64); the host loads 32-bit x86 modules only",
         "refused ",
     };
     for (const char* refusal : refusals) {
@@ -77,6 +85,12 @@ TEST(KrfhostModulesListing, AModuleWhoseResourceRunsPastItsFileIsRefusedAndTheOt
 TEST(KrfhostModulesListing, AFolderWithoutUsableModulesIsAnError) {
     ScratchFolder folder;
     WriteBytes(folder.File("TEXT.KRF"), "just text");
+    // The built module marked as built for AMD64: the system would not load it.
+    std::string amd64 = ReadBytes((BuiltProgramsFolder() / L"VELDRAN.KRF").string());
+    const size_t peAt = uint8_t(amd64[0x3C]) | uint8_t(amd64[0x3D]) << 8;
+    amd64[peAt + 4] = char(0x64);
+    amd64[peAt + 5] = char(0x86);
+    WriteBytes(folder.File("MACH64.KRF"), amd64);
     const HostOutcome outcome = RunKrfhost({"modules", "--modules", folder.File("")});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.err.find("no usable filter module in"), std::string::npos) << outcome.err;
