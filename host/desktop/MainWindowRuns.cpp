@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "host/core/PrintableText.h"
 #include "host/desktop/FilterRun.h"
 #include "host/desktop/MainWindowState.h"
 #include "host/desktop/ProgressWindow.h"
@@ -92,7 +93,8 @@ void RunModule(MainWindowState& state, size_t module,
     state.message = L"Running " + MenuText(PlainName(description.name)) + L"...";
     UpdateStatus(state);
     EnableWindow(state.window, FALSE);
-    WindowRunFeedback feedback(state, WideFromUtf8(PlainName(description.name)));
+    WindowRunFeedback feedback(
+        state, WideFromUtf8(veltane::host::PrintableText(PlainName(description.name))));
     std::optional<FilterRunOutcome> outcome;
     std::string refusal;
     try {

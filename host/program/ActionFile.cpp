@@ -8,11 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/core/PrintableText.h"
 #include "host/program/FourCharCodeText.h"
 #include "host/program/JobError.h"
 
 using veltane::host::DescriptorEntry;
 using veltane::host::EnumValue;
+using veltane::host::PrintableText;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -54,7 +56,7 @@ public:
                 known = known || key == name;
             }
             if (!known) {
-                Fail(where, "has an unknown field \"" + key + "\"");
+                Fail(where, "has an unknown field \"" + PrintableText(key) + "\"");
             }
         }
     }
@@ -285,14 +287,14 @@ RecordedAction ParseActionJson(std::string_view text, const std::string& name) {
     try {
         root = Json::parse(text.begin(), text.end(), limitDepth);
     } catch (const Json::exception& error) {
-        throw JobError(name + " is not valid JSON: " + WithoutTag(error.what()));
+        throw JobError(name + " is not valid JSON: " + PrintableText(WithoutTag(error.what())));
     }
     const ActionReader reader(name);
     if (tooDeep) {
         reader.Fail("the document", "nests deeper than an action does");
     }
     if (repeated) {
-        reader.Fail("an object", "has the member \"" + *repeated + "\" twice");
+        reader.Fail("an object", "has the member \"" + PrintableText(*repeated) + "\" twice");
     }
     return reader.Action(root);
 }

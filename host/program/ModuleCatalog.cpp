@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "host/core/ModuleResources.h"
+#include "host/core/PrintableText.h"
 #include "host/core/PropertyList.h"
 #include "host/program/JobError.h"
 #include "host/program/TextEncoding.h"
@@ -33,18 +34,17 @@ void CheckTerminology(const ModuleDescription& module) {
                   veltane::host::FindModuleResource(veltane::host::ReadModuleFile(module.file),
                                                     "AETE", uint16_t(id));
     } catch (const veltane::host::ModuleFileError& error) {
-        throw JobError(Utf8FromPath(module.file.filename()) + ": " + error.what());
+        throw JobError(module.shownName + ": " + error.what());
     }
     if (!present) {
-        throw JobError(Utf8FromPath(module.file.filename()) +
-                       ": its scripting event names terminology AETE " + std::to_string(id) +
-                       ", which the file does not hold");
+        throw JobError(module.shownName + ": its scripting event names terminology AETE " +
+                       std::to_string(id) + ", which the file does not hold");
     }
 }
 
 // The system loads only modules built for the host's own processor: one for another is refused
 // here, not listed and then failed as "Bad EXE format" when it is used.
-void CheckMachine(const std::filesystem::path& file) {
+void CheckMachine(const std::filesystem::path& file, const std::string& shown) {
     std::ifstream in(file, std::ios::binary);
     uint8_t header[0x40] = {};
     in.read(reinterpret_cast<char*>(header), sizeof header);
@@ -68,7 +68,7 @@ void CheckMachine(const std::filesystem::path& file) {
                                                      : nullptr;
         char code[8];
         std::snprintf(code, sizeof code, "%04X", machine);
-        throw JobError(Utf8FromPath(file.filename()) + ": it is built for " +
+        throw JobError(shown + ": it is built for " +
                        (kind ? std::string(kind) : "machine " + std::string(code)) +
                        "; the host loads 32-bit x86 modules only");
     }
@@ -76,15 +76,18 @@ void CheckMachine(const std::filesystem::path& file) {
 
 } // namespace
 
-ModuleDescription InspectModule(const std::filesystem::path& file) {
-    CheckMachine(file);
+ModuleDescription InspectModule(const std::filesystem::path& file, const std::string& shown) {
+    const std::string name = shown.empty() ? veltane::host::ShownFileName(file) : shown;
+    CheckMachine(file, name);
     veltane::host::PropertyList list;
     try {
         list = veltane::host::ReadPropertyList(file);
+    } catch (const veltane::host::PropertyListError& error) {
+        throw JobError(name + ": " + error.Reason());
     } catch (const std::exception& error) {
-        throw JobError(error.what());
+        throw JobError(name + ": " + error.what());
     }
-    ModuleDescription module = DescribeModule(list, file);
+    ModuleDescription module = DescribeModule(list, file, name);
     CheckTerminology(module);
     return module;
 }

@@ -3,6 +3,7 @@
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
 #include "host/core/ModuleCallWatch.h"
+#include "host/core/PrintableText.h"
 #include "host/program/ActionFile.h"
 #include "host/program/DisplayDump.h"
 #include "host/program/FileAccess.h"
@@ -26,6 +27,7 @@
 using veltane::host::Descriptor;
 using veltane::host::HostSession;
 using veltane::host::Image8;
+using veltane::host::PrintableText;
 using veltane::host::ScopedObserver;
 
 namespace {
@@ -96,7 +98,8 @@ RecordedAction ReadAction(const std::string& fileName, const ModuleDescription& 
     if (action.eventClass != module.event->eventClass || action.eventId != module.event->eventId) {
         throw JobError(fileName + " was recorded for event " +
                        DescribeFourCharCode(action.eventId) + " of class " +
-                       DescribeFourCharCode(action.eventClass) + ", not for " + module.name);
+                       DescribeFourCharCode(action.eventClass) + ", not for " +
+                       PrintableText(module.name));
     }
     return action;
 }
@@ -117,8 +120,9 @@ JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& modu
     inputs.image = ReadImageFile(options.input, &notes);
     inputs.description = DescribeImage(inputs.image);
     if (!module.modes.Accepts(inputs.description.imageMode)) {
-        throw JobError(module.name + " does not accept " + ModeWords(inputs.description.imageMode) +
-                       "; it accepts image modes " + ModeList(module.modes));
+        throw JobError(PrintableText(module.name) + " does not accept " +
+                       ModeWords(inputs.description.imageMode) + "; it accepts image modes " +
+                       ModeList(module.modes));
     }
     NoteReducedSamples(notes, options.input, messages);
     if (options.mask) {
@@ -238,7 +242,8 @@ std::string RecordedActionText(HostSession& session, HostDescriptor handedIn,
     const Descriptor* const written =
         session.DescriptorParams().descriptor != handedIn ? session.CurrentDescriptor() : nullptr;
     if (written == nullptr) {
-        throw JobError(module.name + " recorded no action, so " + fileName + " is not written");
+        throw JobError(PrintableText(module.name) + " recorded no action, so " + fileName +
+                       " is not written");
     }
     RecordedAction recorded;
     recorded.eventClass = module.event->eventClass;
@@ -344,7 +349,8 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     }
     const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
     if ((options.action || options.record) && !module.event) {
-        throw JobError(module.name + " has no scripting event, so it cannot record or replay");
+        throw JobError(PrintableText(module.name) +
+                       " has no scripting event, so it cannot record or replay");
     }
     auto phaseStart = std::chrono::steady_clock::now();
     JobInputs inputs = ReadInputs(options, module, messages);
