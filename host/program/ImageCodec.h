@@ -25,12 +25,18 @@ constexpr int32_t maximumImageSide = 32767;
 // planes and the output at once in a 32-bit address space.
 constexpr uint64_t maximumImageBytes = uint64_t(512) << 20;
 
-// Decodes an 8-bit image of the given format; `name` appears in the messages. Throws JobError
-// for data of another format, 16-bit samples, images over the size limits, data shorter than its
+// Decodes an image of the given format; `name` appears in the messages. PPM/PGM samples of more
+// than 8 bits are reduced to 8 (and `notes` says so). Throws JobError for data of another format,
+// 16-bit PNG samples, images over the size limits, data shorter than its
 // header declares, failed checksums and corrupt data. A JPEG's EXIF orientation is applied, so
 // the image stands as viewers show it.
+// What reading changed about an image, for a note to the user.
+struct DecodeNotes {
+    bool reducedTo8Bits = false; // the file had more than 8 bits per sample
+};
+
 veltane::host::Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format,
-                                  const std::string& name);
+                                  const std::string& name, DecodeNotes* notes = nullptr);
 
 // Encodes the image; JPEG keeps no alpha channel.
 std::vector<uint8_t> EncodeImage(const veltane::host::Image8& image, ImageFormat format);

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "host/core/PrintableText.h"
 #include "host/program/ImageBytes.h"
 
 using namespace image_bytes;
@@ -52,10 +53,9 @@ int32_t PngSamplesPerPixel(uint8_t colourType) {
 std::string ChunkName(uint32_t type) {
     std::string text;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = char(type >> shift);
-        text += (c >= 0x20 && c < 0x7F) ? c : '?';
+        text += char(type >> shift);
     }
-    return text;
+    return veltane::host::PrintableText(text);
 }
 
 // The bytes of one filtered row of `width` pixels, its filter byte included.

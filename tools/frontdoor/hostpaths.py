@@ -31,6 +31,10 @@ class Drives:
                 self.others.append(target)
         self.root_drive = self.root_drive or "Z:"
         self.cwd = cwd
+        # Wine cannot start a program in a folder whose Windows name is longer than its path
+        # limit of 260 characters (the drive, the separators and the end take a few): the host
+        # then runs from "/", and every file name goes to it whole.
+        self.too_deep = len(cwd) > 240
 
     def cwd_on_root_drive(self):
         """Whether the current folder is reached through the root's drive, not through another
@@ -42,7 +46,9 @@ class Drives:
         if "\\" in path:
             raise Exit(2, f"veltane: {path}: a backslash is a folder separator on Windows, so the "
                           "host cannot reach this file")
-        if not path.startswith("/") or self.cwd_on_root_drive():
+        if self.too_deep and path and not path.startswith("/"):
+            path = self.cwd + "/" + path
+        if not path.startswith("/") or (self.cwd_on_root_drive() and not self.too_deep):
             return path
         return self.root_drive + path.replace("/", "\\")
 

@@ -56,6 +56,8 @@ def run_krfhost(root, command, arguments, targets=build.RUN_TARGETS):
     kinds = hostpaths.option_kinds(krfhost(root),
                                    os.path.join(root, "build", "win32", "krfhost-path-options.txt"))
     host_arguments = [command, *hostpaths.host_arguments(arguments, kinds, paths.host_path)]
+    if paths.too_deep:
+        os.chdir("/")
     return batch.run(krfhost(root), host_arguments, signals, paths.host_path)
 
 

@@ -42,6 +42,15 @@ class HostPath(unittest.TestCase):
                 drives = hostpaths.Drives(self.prefix.path, cwd)
                 self.assertEqual(drives.host_path(name), expected)
 
+    def test_from_a_folder_too_deep_for_wine_every_name_goes_whole(self):
+        deep = "/home/me/" + "d" * 250
+        drives = hostpaths.Drives(self.prefix.path, deep)
+        self.assertTrue(drives.too_deep)
+        self.assertEqual(drives.host_path("in.png"), "Z:" + (deep + "/in.png").replace("/", "\\"))
+        self.assertEqual(drives.host_path("/data/in.png"), "Z:\\data\\in.png")
+        self.assertEqual(drives.host_path(""), "")
+        self.assertFalse(hostpaths.Drives(self.prefix.path, "/home/me/" + "d" * 231).too_deep)
+
     def test_the_root_drive_is_the_one_that_maps_the_root(self):
         other = Prefix("y:")
         self.addCleanup(other.folder.cleanup)
