@@ -192,6 +192,8 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     stop.ask = seam->shouldStop;
     stop.context = seam->context;
     stop.raised.store(false, std::memory_order_relaxed);
+    stop.wakeAll = nullptr;
+    stop.wakeContext = nullptr;
 
     for (int32_t band = 0; band < plan.bandCount; ++band) {
         const BandRows rows = RowsOfBand(plan, height, band);

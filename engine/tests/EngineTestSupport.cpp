@@ -71,6 +71,9 @@ int16_t ServeBand(void* context, const BandRequest* request, BandDelivery* deliv
     TestHost* host = static_cast<TestHost*>(context);
     host->Commit();
     host->requests.push_back(*request);
+    if (host->serving) {
+        host->serving(static_cast<int32_t>(host->requests.size()));
+    }
     if (host->failAtRequest == static_cast<int32_t>(host->requests.size())) {
         return host->failCode;
     }
@@ -202,6 +205,7 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     host.filterTop = setup.filterTop;
     host.failAtRequest = setup.failAtRequest;
     host.failCode = setup.failCode;
+    host.serving = setup.serving;
     host.tickStep = setup.tickStep;
     host.allocator.failAt = setup.failAllocation;
     host.threadService.failFrom = setup.failThreadFrom;

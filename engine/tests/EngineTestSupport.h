@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -57,6 +58,8 @@ struct TestHost {
     bool servesInPlace = false;
     int32_t failAtRequest = 0; // 1-based request that answers failCode
     int16_t failCode = 0;
+    // Called with each request's number (from 1) before it is served: a host that takes its time.
+    std::function<void(int32_t)> serving;
     std::vector<BandRequest> requests;
     std::vector<std::pair<int32_t, int32_t>> progress;
     std::vector<uint8_t> sourceBand;
@@ -121,6 +124,7 @@ struct RunSetup {
     int32_t failThreadFrom = 0; // see ThreadService
     bool asksToStop = false;    // the seam has a shouldStop, answering yes at stopAtAsk
     int64_t stopAtAsk = 0;
+    std::function<void(int32_t)> serving; // see TestHost
 };
 
 // Runs the engine (fast or reference) over `image`; the output starts as `outputFill` everywhere.

@@ -3,7 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
 #include <random>
+#include <string>
+#include <thread>
+
+#if defined(__linux__)
+#include <dirent.h>
+#include <unistd.h>
+#endif
 
 #include "engine/EngineSeam.h"
 #include "engine/tests/EngineTestSupport.h"
@@ -97,6 +107,82 @@ TEST(EngineThreads, ThreadsThatDoNotFitTheBudgetAreNotStarted) {
             EXPECT_EQ(WorkRowAllocations(run, image.width), rowsAlloc * expected.sets) << what;
         }
     }
+}
+
+#if defined(__linux__)
+// Times each thread of the process but the caller's gave the processor up or had it taken, by
+// thread id, as the kernel counts them.
+std::map<std::string, int64_t> SwitchesOfOtherThreads() {
+    std::map<std::string, int64_t> switches;
+    const std::string caller = std::to_string(gettid());
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return switches;
+    }
+    while (const dirent* entry = readdir(tasks)) {
+        const std::string id = entry->d_name;
+        if (id == "." || id == ".." || id == caller) {
+            continue;
+        }
+        std::ifstream status("/proc/self/task/" + id + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                switches[id] += std::stoll(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    closedir(tasks);
+    return switches;
+}
+#endif
+
+// While the host keeps the caller's thread (serving the next band from a slow disk, say), the
+// workers have nothing to do: they sleep until the work comes instead of waking again and again
+// to look for it. Both kinds of waiting worker: group leaders waiting for a plane, and crew
+// members waiting for a pass.
+TEST(EngineThreads, WorkersSleepWhileTheHostKeepsTheCaller) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "the thread counters are Linux's";
+#else
+    struct SleepCase {
+        const char* name;
+        int32_t planes;
+        int32_t threads;
+    };
+    const SleepCase cases[] = {{"group leaders", 3, 3}, {"crew members", 1, 4}};
+    for (const SleepCase& c : cases) {
+        std::mt19937 random(5);
+        // Two bands of the default budget's 256 rows.
+        const TestImage image = MakeRandomImage(random, 300, 64, c.planes);
+        RunSetup setup;
+        setup.threads = c.threads;
+        int64_t mostSwitches = -1;
+        size_t workersSeen = 0;
+        setup.serving = [&](int32_t request) {
+            if (request != 2) {
+                return;
+            }
+            const std::map<std::string, int64_t> before = SwitchesOfOtherThreads();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::map<std::string, int64_t> after = SwitchesOfOtherThreads();
+            for (const auto& [id, count] : after) {
+                const auto earlier = before.find(id);
+                if (earlier != before.end()) {
+                    mostSwitches = std::max(mostSwitches, count - earlier->second);
+                    ++workersSeen;
+                }
+            }
+        };
+        const RunRecord run = RunEngine(true, image, setup);
+        EXPECT_EQ(run.result, 0) << c.name;
+        EXPECT_EQ(run.threadsStarted, c.threads - 1) << c.name;
+        EXPECT_EQ(run.requests.size(), 2u) << c.name;
+        EXPECT_GE(workersSeen, static_cast<size_t>(c.threads - 1)) << c.name;
+        // One switch to fall asleep after the last band, and a little room for the kernel's own.
+        EXPECT_LE(mostSwitches, 3) << c.name;
+    }
+#endif
 }
 
 } // namespace
