@@ -112,4 +112,30 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BandPipeline,
                              return std::string(info.param.name);
                          });
 
+// Every allocation of a threaded run refused in turn: the run gives the same bytes (with fewer
+// threads, or bands one after the other) or -108, and leaks nothing. One plane on two threads
+// keeps the allocations (each working row is one) few enough to try them all.
+TEST(BandPipelineMemory, EveryRefusedAllocationFallsBackOrFailsCleanly) {
+    std::mt19937 random(23);
+    const TestImage image = TallImage(random, 1);
+    RunSetup setup = SetupFor(LayoutCase{"OnePlane", 1, 16 << 20, 0}, image);
+    setup.radius = 1.0f;
+    setup.threads = 2;
+    const RunRecord whole = RunEngine(true, image, setup);
+    ASSERT_EQ(whole.result, engineNoError);
+    ASSERT_EQ(whole.threadsStarted, 1);
+    for (int64_t failAt = 1; failAt <= whole.allocations; ++failAt) {
+        setup.failAllocation = failAt;
+        const RunRecord run = RunEngine(true, image, setup);
+        const std::string what = "refused allocation " + std::to_string(failAt);
+        ASSERT_EQ(run.leaked, 0) << what;
+        ASSERT_EQ(run.threadsJoined, run.threadsStarted) << what;
+        if (run.result == engineNoError) {
+            ASSERT_TRUE(run.output.pixels == whole.output.pixels) << what;
+        } else {
+            ASSERT_EQ(run.result, engineMemoryError) << what;
+        }
+    }
+}
+
 } // namespace
