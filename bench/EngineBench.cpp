@@ -57,13 +57,15 @@ const TestImage& PhotoImage(const char* path) {
     return made;
 }
 
-// A host run over the whole photograph with a 64 MiB budget, its bands served straight out of the
-// photograph and into the output.
+// A host run over the whole photograph with a 256 MiB budget, the module's share of what the host
+// offers by default (a quarter of its 1 GiB), with room for the bands in flight of every thread;
+// its bands served straight out of the photograph and into the output. The band layout is that
+// of any budget of 256-row bands, so the bytes are those of smaller budgets too.
 int16_t Smooth(bool fast, const BenchCase& c, int32_t threads, TestHost& host) {
     host.requests.clear();
     host.allocator.sizes.clear();
     EngineSeam seam =
-        MakeSeam(&host, c.radius, c.threshold, c.quality, c.mode, 64 << 20, /*inDialog=*/false);
+        MakeSeam(&host, c.radius, c.threshold, c.quality, c.mode, 256 << 20, /*inDialog=*/false);
     seam.threads = threads;
     const int32_t height = host.source->height;
     const int32_t width = host.source->width;
