@@ -39,12 +39,14 @@ def stop_load(load):
         process.wait()
 
 
-def module_run(krfhost, photo, work, options, threads):
+def module_run(krfhost, photo, work, options, threads, module=None):
     """The module's share of a krfhost run and the processor seconds of its calls."""
     times = os.path.join(work, "times.json")
     command = ["wine", krfhost, "smooth", windows_path(photo),
                windows_path(os.path.join(work, "out.bmp")), "--times", windows_path(times)]
     command += options + (["--threads", str(threads)] if threads else [])
+    if module:
+        command += ["--module", windows_path(module)]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(times) as report:
         report = json.load(report)
@@ -84,7 +86,8 @@ def pairs(measure, cores, runs):
 
 
 def report(where, case, found, cores):
-    print(f"\n{where}, {case}, loaded: seconds (processor seconds), one thread | {cores} threads")
+    print(f"\n{where}, {case}, loaded: seconds (processor seconds), one thread | {cores} threads",
+          flush=True)
     for k, ((one, one_cpu), (many, many_cpu)) in enumerate(found):
         print(f"  pair {k + 1}: {one:7.3f} ({one_cpu:7.3f}) | {many:7.3f} ({many_cpu:7.3f})   "
               f"speed {one / many:5.2f}x, processor {many_cpu / one_cpu:5.2f}x")
@@ -103,6 +106,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="pairs per case")
     parser.add_argument("--cases", default="Defaults,High")
     parser.add_argument("--where", default="module,native")
+    parser.add_argument("--module", help="another build of the module, run by the same host")
     args = parser.parse_args()
     args.engine_bench = os.path.abspath(args.engine_bench)
     cores = os.cpu_count() or 1
@@ -113,7 +117,8 @@ def main():
         for name, options in cases:
             if "module" in args.where:
                 found = pairs(lambda t: module_run(args.krfhost, args.photo, work, options,
-                                                   t if t == 1 else None), cores, args.runs)
+                                                   t if t == 1 else None, args.module),
+                              cores, args.runs)
                 report("The module under Wine", name, found, cores)
             if "native" in args.where:
                 found = pairs(lambda t: native_run(args.engine_bench, work, name, t), cores,
