@@ -137,13 +137,13 @@ def cmd_test(root, arguments):
 
 def cmd_tsan(root, arguments):
     """The engine's threaded tests under ThreadSanitizer (ARGS go to the test program): the
-    blocks wide and tall enough for several strips and planes at once, and runs stopped part
-    way."""
+    blocks wide and tall enough for several strips and planes at once, bands smoothed at once,
+    and runs stopped part way."""
     packages.ensure(root)
     build.build_or_exit(root, "tsan", ("engine_tests",))
     program = os.path.join(root, "build", "tsan", "bin", "engine_tests")
     os.execv(program, [program, "--gtest_filter=EngineThreads.*:*RandomEquality.WiderBlocks*:"
-                                "*TallBlocks.*:*EngineStop.*", *arguments])
+                                "*TallBlocks.*:*EngineStop.*:*BandPipeline.*", *arguments])
 
 
 def cmd_setup(root):

@@ -77,6 +77,10 @@ def bench(root, arguments):
                  "--native-baseline", f"{results}/engine-baseline.json",
                  "--baseline-engine-bench", os.path.join(baseline, "bench", "bin", "engine_bench"),
                  "--peer", os.path.join(root, "bench", "opencv_peer.py")])
+    # The same with every core kept busy by another process: one thread against every core.
+    run_or_exit(["/usr/bin/python3", os.path.join(root, "bench", "loaded_bench.py"),
+                 "--photo", photo, "--krfhost", krfhost,
+                 "--engine-bench", os.path.join(bench_bin, "engine_bench")])
     # The host's PNG and JPEG reading and writing against OpenCV's, in interleaved pairs.
     run_or_exit(["/usr/bin/python3", os.path.join(root, "bench", "codec_bench.py"),
                  "--photo", photo, "--krfhost", krfhost])

@@ -228,13 +228,20 @@ TEST(KrfhostSmoothRun, EveryThreadCountGivesTheEnginesResultAndTimesSayWhereTheT
         const nlohmann::json times = nlohmann::json::parse(ReadBytes(folder.File("times.json")));
         EXPECT_EQ(times["format"], "krfhost times");
         std::vector<std::string> steps;
+        double processor = 0.0;
         for (const auto& call : times["calls"]) {
             steps.push_back(call["step"]);
             EXPECT_GE(call["seconds"].get<double>(), call["serving"].get<double>());
+            EXPECT_GE(call["processor"].get<double>(), 0.0);
+            processor += call["processor"].get<double>();
         }
         EXPECT_EQ(steps, (std::vector<std::string>{"prepare", "start", "continue", "finish"}));
         const double total = times["total"];
         EXPECT_GT(times["module"].get<double>(), 0.0);
+        // The processor seconds of all calls, counted as the system counts them (in steps too
+        // coarse for a small run to show).
+        ASSERT_TRUE(times.contains("processor"));
+        EXPECT_NEAR(times["processor"].get<double>(), processor, 1e-9);
         EXPECT_GE(total, times["read"].get<double>() + times["module"].get<double>() +
                              times["serving"].get<double>() + times["write"].get<double>());
     }
