@@ -3,11 +3,11 @@
 #include "adapter/InputWatch.h"
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
-#include "dialog/ProcedureAddress.h"
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
 #include "state/FilterGlobals.h"
 #include "state/OperatingSystemFlags.h"
+#include "state/ProcedureAddress.h"
 #include "ui/BusyLine.h"
 
 #include <windows.h>
