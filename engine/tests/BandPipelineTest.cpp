@@ -114,8 +114,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BandPipeline,
 
 // Every allocation of a threaded run refused in turn: the run gives the same bytes (with fewer
 // threads, or bands one after the other) or -108, and leaks nothing. One plane on two threads
-// keeps the allocations (each working row is one) few enough to try them all.
-TEST(BandPipelineMemory, EveryRefusedAllocationFallsBackOrFailsCleanly) {
+// keeps the allocations (each working row is one) few enough to try them all. The sweep is dealt
+// out to parts that run side by side: part k refuses allocations k + 1, k + 1 + parts, ...
+constexpr int32_t memorySweepParts = 8;
+
+class BandPipelineMemory : public testing::TestWithParam<int32_t> {};
+
+TEST_P(BandPipelineMemory, EveryRefusedAllocationFallsBackOrFailsCleanly) {
     std::mt19937 random(23);
     const TestImage image = TallImage(random, 1);
     RunSetup setup = SetupFor(LayoutCase{"OnePlane", 1, 16 << 20, 0}, image);
@@ -124,7 +129,8 @@ TEST(BandPipelineMemory, EveryRefusedAllocationFallsBackOrFailsCleanly) {
     const RunRecord whole = RunEngine(true, image, setup);
     ASSERT_EQ(whole.result, engineNoError);
     ASSERT_EQ(whole.threadsStarted, 1);
-    for (int64_t failAt = 1; failAt <= whole.allocations; ++failAt) {
+    ASSERT_GE(whole.allocations, memorySweepParts) << "every part refuses something";
+    for (int64_t failAt = 1 + GetParam(); failAt <= whole.allocations; failAt += memorySweepParts) {
         setup.failAllocation = failAt;
         const RunRecord run = RunEngine(true, image, setup);
         const std::string what = "refused allocation " + std::to_string(failAt);
@@ -137,5 +143,11 @@ TEST(BandPipelineMemory, EveryRefusedAllocationFallsBackOrFailsCleanly) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, BandPipelineMemory, testing::Range(0, memorySweepParts),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return "Part" + std::to_string(info.param + 1) + "Of" +
+                                    std::to_string(memorySweepParts);
+                         });
 
 } // namespace
