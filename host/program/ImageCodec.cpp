@@ -16,6 +16,7 @@
 #include "host/program/ExifOrientation.h"
 #include "host/program/ImageHeaders.h"
 #include "host/program/JobError.h"
+#include "host/program/JpegEncoder.h"
 #include "host/program/JpegStrips.h"
 #include "host/program/PngChecks.h"
 #include "host/program/PngReader.h"
@@ -227,7 +228,7 @@ std::vector<uint8_t> EncodeImage(const Image8& image, ImageFormat format) {
     if (format == ImageFormat::png) {
         out = EncodePng(image);
     } else if (format == ImageFormat::jpeg) {
-        out = EncodeJpegInStrips(image, 95);
+        out = EncodeJpeg(image, jpegQuality);
     } else if (format == ImageFormat::bmp || format == ImageFormat::tga) {
         // The writers hand over a few bytes at a time; room for the uncompressed image (and its
         // headers and row padding) up front spares the copies of a growing buffer.

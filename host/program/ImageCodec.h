@@ -32,5 +32,9 @@ constexpr uint64_t maximumImageBytes = uint64_t(512) << 20;
 veltane::host::Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format,
                                   const std::string& name);
 
+// The quality JPEG files are written at, with colour subsampled 4:2:0: what the common
+// encoders (OpenCV's among them) write by default, in files of about their size.
+constexpr int jpegQuality = 95;
+
 // Encodes the image; JPEG keeps no alpha channel.
 std::vector<uint8_t> EncodeImage(const veltane::host::Image8& image, ImageFormat format);
