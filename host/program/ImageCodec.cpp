@@ -146,7 +146,8 @@ const char* FormatName(ImageFormat format) {
     return "?";
 }
 
-Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name) {
+Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name,
+                   DecodeNotes* notes) {
     if (bytes.empty()) {
         throw JobError(name + " is empty");
     }
@@ -174,19 +175,20 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
                        std::to_string(pixelBytes) + " bytes, the host holds images of at most " +
                        std::to_string(maximumImageBytes) + " bytes");
     }
+    if (format == ImageFormat::png) {
+        // Every layout read here, from image data inflated once for the checks and the pixels.
+        CheckedPng checked = CheckPng(bytes, name, true);
+        if (notes != nullptr) {
+            notes->reducedFrom16Bits = HasWideSamples(checked);
+        }
+        return UnfilterPng(std::move(checked), name);
+    }
     const auto* const data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     if (stbi_is_16_bit_from_memory(data, length)) {
         throw JobError(name + " has 16-bit samples; the host takes 8-bit images only");
     }
-    if (format == ImageFormat::png) {
-        CheckedPng checked = CheckPng(bytes, name, true);
-        if (checked.plain) {
-            return UnfilterPng(std::move(checked), name);
-        }
-    } else {
-        CheckImageData(bytes, format, declared, name);
-    }
+    CheckImageData(bytes, format, declared, name);
     if (format == ImageFormat::jpeg) {
         if (std::optional<Image8> image = DecodeJpegInStrips(bytes)) {
             return Oriented(std::move(*image), JpegOrientation(bytes));
