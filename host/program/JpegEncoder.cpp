@@ -67,21 +67,19 @@ const HuffmanSpec chromaAc = {
      0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7,
      0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
 
-// Each symbol's code and its length, from the canonical assignment of the counts.
+// Each symbol's code and its length, from the canonical assignment of the counts: the code in
+// the upper bits of the entry, its length in the low 8.
 struct HuffmanCodes {
-    std::array<uint16_t, 256> code{};
-    std::array<uint8_t, 256> length{};
+    std::array<uint32_t, 256> entry{};
 };
 
 HuffmanCodes CodesOf(const HuffmanSpec& spec) {
     HuffmanCodes codes;
     uint32_t code = 0;
     size_t symbol = 0;
-    for (size_t bits = 1; bits <= 16; ++bits) {
+    for (uint32_t bits = 1; bits <= 16; ++bits) {
         for (uint8_t n = 0; n < spec.counts[bits - 1]; ++n) {
-            codes.code[spec.symbols[symbol]] = uint16_t(code++);
-            codes.length[spec.symbols[symbol]] = uint8_t(bits);
-            ++symbol;
+            codes.entry[spec.symbols[symbol++]] = code++ << 8 | bits;
         }
         code <<= 1;
     }
@@ -289,20 +287,24 @@ struct ComponentCoder {
     int32_t previousDc = 0;
 };
 
+// A symbol's code followed by the `size` low bits of the value it stands for (a negative value
+// as one less, as the format codes it).
+inline void PutSymbol(Bits& bits, uint32_t entry, int32_t value, uint32_t size) {
+    const uint32_t low = uint32_t(value + (value >> 31)) & ((1u << size) - 1);
+    Put(bits, (entry >> 8) << size | low, (entry & 0xFF) + size);
+}
+
 // One quantised block (transposed) coded after its DC difference and runs of zeros.
 Bits CodeBlock(const int16_t* transposed, ComponentCoder& coder, Bits bits) {
     alignas(16) int16_t z[64];
     for (size_t k = 0; k < 64; ++k) {
         z[k] = transposed[transposedZigzag[k]];
     }
+    const uint32_t* const ac = coder.ac->entry.data();
     const int32_t difference = z[0] - coder.previousDc;
     coder.previousDc = z[0];
-    {
-        const uint32_t size = BitsOf(difference);
-        const uint32_t value =
-            uint32_t(difference < 0 ? difference - 1 : difference) & ((1u << size) - 1);
-        Put(bits, uint32_t(coder.dc->code[size]) << size | value, coder.dc->length[size] + size);
-    }
+    const uint32_t dcSize = BitsOf(difference);
+    PutSymbol(bits, coder.dc->entry[dcSize], difference, dcSize);
     // The nonzero AC coefficients as bits, zigzag position k at bit k.
     const __m128i zero = _mm_setzero_si128();
     uint32_t masks[2];
@@ -314,30 +316,25 @@ Bits CodeBlock(const int16_t* transposed, ComponentCoder& coder, Bits bits) {
                                           _mm_cmpeq_epi16(_mm_loadu_si128(at + 3), zero));
         masks[half] = ~(uint32_t(_mm_movemask_epi8(a)) | uint32_t(_mm_movemask_epi8(b)) << 16);
     }
-    masks[0] &= ~1u; // the DC coefficient is coded above
-    int32_t last = 0;
+    masks[0] &= ~1u;  // the DC coefficient is coded above
+    int32_t next = 1; // the zigzag position after the last coded one
     for (uint32_t half = 0; half < 2; ++half) {
-        uint32_t mask = masks[half];
-        while (mask != 0) {
-            const int32_t k = int32_t(half * 32 + uint32_t(__builtin_ctz(mask)));
-            mask &= mask - 1;
-            int32_t run = k - last - 1;
-            while (run >= 16) {
-                Put(bits, coder.ac->code[0xF0], coder.ac->length[0xF0]);
-                run -= 16;
+        const int16_t* const base = z + half * 32;
+        const int32_t offset = int32_t(half * 32);
+        for (uint32_t mask = masks[half]; mask != 0; mask &= mask - 1) {
+            const int32_t k = offset + __builtin_ctz(mask);
+            int32_t run = k - next;
+            for (; run >= 16; run -= 16) {
+                Put(bits, ac[0xF0] >> 8, ac[0xF0] & 0xFF);
             }
-            const int32_t coefficient = z[k];
+            const int32_t coefficient = base[k - offset];
             const uint32_t size = BitsOf(coefficient);
-            const uint32_t value =
-                uint32_t(coefficient < 0 ? coefficient - 1 : coefficient) & ((1u << size) - 1);
-            const uint32_t symbol = uint32_t(run) << 4 | size;
-            Put(bits, uint32_t(coder.ac->code[symbol]) << size | value,
-                coder.ac->length[symbol] + size);
-            last = k;
+            PutSymbol(bits, ac[uint32_t(run) << 4 | size], coefficient, size);
+            next = k + 1;
         }
     }
-    if (last != 63) {
-        Put(bits, coder.ac->code[0], coder.ac->length[0]); // end of block
+    if (next != 64) {
+        Put(bits, ac[0] >> 8, ac[0] & 0xFF); // end of block
     }
     return bits;
 }
@@ -367,6 +364,7 @@ struct BlockRow {
     std::vector<uint8_t> luma;
     std::vector<uint8_t> cb;
     std::vector<uint8_t> cr;
+    std::vector<int16_t> samples; // colour: R, G and B of two pixel rows
 };
 
 void FillGreyRow(const Image8& image, int32_t firstRow, BlockRow& row) {
@@ -381,43 +379,109 @@ void FillGreyRow(const Image8& image, int32_t firstRow, BlockRow& row) {
     }
 }
 
+// One pixel row's R, G and B as 16-bit samples, the last column repeated out to `padded`.
+void Deinterleave(const uint8_t* in, size_t width, size_t step, size_t padded, int16_t* r,
+                  int16_t* g, int16_t* b) {
+    for (size_t x = 0; x < width; ++x) {
+        const uint8_t* const p = in + x * step;
+        r[x] = p[0];
+        g[x] = p[1];
+        b[x] = p[2];
+    }
+    std::fill(r + width, r + padded, r[width - 1]);
+    std::fill(g + width, g + padded, g[width - 1]);
+    std::fill(b + width, b + padded, b[width - 1]);
+}
+
+// Two coefficients for the pairs of 16-bit lanes that _mm_madd_epi16 multiplies and adds.
+inline __m128i Pair(int16_t first, int16_t second) {
+    return _mm_set1_epi32(int32_t(uint32_t(uint16_t(second)) << 16 | uint16_t(first)));
+}
+
+// Y of eight pixels from their samples, to 15 fractional bits (the weights add up to 32768).
+inline __m128i Luma8(__m128i r, __m128i g, __m128i b) {
+    const __m128i rg = Pair(9798, 19234);
+    const __m128i bHalf = Pair(3736, 16384); // with the rounding half
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i low = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r, g), rg),
+                                      _mm_madd_epi16(_mm_unpacklo_epi16(b, one), bHalf));
+    const __m128i high = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r, g), rg),
+                                       _mm_madd_epi16(_mm_unpackhi_epi16(b, one), bHalf));
+    return _mm_packs_epi32(_mm_srai_epi32(low, 15), _mm_srai_epi32(high, 15));
+}
+
+// A colour difference of eight 2 x 2 blocks from their sums of R, G and B: the weights (to 15
+// fractional bits) times the sums over 4 pixels, plus 128 and just under a half, so that pure
+// blue or red stays 255.
+inline __m128i Chroma8(__m128i r, __m128i g, __m128i b, __m128i rg, __m128i bWeight) {
+    const __m128i offset = _mm_set1_epi32((512 << 15) + (1 << 16) - 1);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low =
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r, g), rg),
+                                    _mm_madd_epi16(_mm_unpacklo_epi16(b, zero), bWeight)),
+                      offset);
+    const __m128i high =
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r, g), rg),
+                                    _mm_madd_epi16(_mm_unpackhi_epi16(b, zero), bWeight)),
+                      offset);
+    return _mm_packs_epi32(_mm_srai_epi32(low, 17), _mm_srai_epi32(high, 17));
+}
+
+// The sums of adjacent pairs of sixteen 16-bit lanes, as eight.
+inline __m128i PairSums(__m128i first, __m128i second) {
+    const __m128i one = _mm_set1_epi16(1);
+    return _mm_packs_epi32(_mm_madd_epi16(first, one), _mm_madd_epi16(second, one));
+}
+
 // Y of every pixel; Cb and Cr of each 2 x 2 block's sums of R, G and B, which is their average
-// over the block as the transform is linear.
+// over the block as the transform is linear. Sixteen pixels of two rows at a time.
 void FillColourRow(const Image8& image, int32_t firstRow, BlockRow& row) {
     const size_t step = size_t(image.planes);
     const size_t width = size_t(image.width);
+    const size_t padded = row.lumaStride; // a multiple of 16
+    int16_t* const planes = row.samples.data();
+    const __m128i cbRg = Pair(-5529, -10855);
+    const __m128i cbB = Pair(16384, 0);
+    const __m128i crRg = Pair(16384, -13720);
+    const __m128i crB = Pair(-2664, 0);
     for (int32_t y = 0; y < 16; y += 2) {
-        const uint8_t* const in0 = image.Pixel(0, std::min(firstRow + y, image.height - 1));
-        const uint8_t* const in1 = image.Pixel(0, std::min(firstRow + y + 1, image.height - 1));
+        for (int32_t pair = 0; pair < 2; ++pair) {
+            const uint8_t* const in =
+                image.Pixel(0, std::min(firstRow + y + pair, image.height - 1));
+            int16_t* const r = planes + size_t(pair) * 3 * padded;
+            Deinterleave(in, width, step, padded, r, r + padded, r + 2 * padded);
+        }
         uint8_t* const luma0 = row.luma.data() + size_t(y) * row.lumaStride;
         uint8_t* const luma1 = luma0 + row.lumaStride;
         uint8_t* const cb = row.cb.data() + size_t(y / 2) * row.chromaStride;
         uint8_t* const cr = row.cr.data() + size_t(y / 2) * row.chromaStride;
-        for (size_t x = 0; x < width; x += 2) {
-            const uint8_t* const a = in0 + x * step;
-            const uint8_t* const c = in1 + x * step;
-            const size_t next = x + 1 < width ? step : 0; // the last column repeated
-            const uint8_t* const b = a + next;
-            const uint8_t* const d = c + next;
-            const auto luma = [](const uint8_t* p) {
-                return uint8_t((19595 * p[0] + 38470 * p[1] + 7471 * p[2] + 32768) >> 16);
-            };
-            luma0[x] = luma(a);
-            luma0[x + 1] = luma(b);
-            luma1[x] = luma(c);
-            luma1[x + 1] = luma(d);
-            const int32_t r = a[0] + b[0] + c[0] + d[0];
-            const int32_t g = a[1] + b[1] + c[1] + d[1];
-            const int32_t bl = a[2] + b[2] + c[2] + d[2];
-            const int32_t half = (1 << 17) - 1; // to nearest, and pure blue or red stays 255
-            cb[x / 2] = uint8_t((-11059 * r - 21709 * g + 32768 * bl + (512 << 16) + half) >> 18);
-            cr[x / 2] = uint8_t((32768 * r - 27439 * g - 5329 * bl + (512 << 16) + half) >> 18);
+        for (size_t x = 0; x < padded; x += 16) {
+            __m128i sums[3][2];
+            for (size_t pair = 0; pair < 2; ++pair) {
+                const int16_t* const base = planes + pair * 3 * padded + x;
+                __m128i samples[3][2];
+                for (size_t c = 0; c < 3; ++c) {
+                    const auto* const at = reinterpret_cast<const __m128i*>(base + c * padded);
+                    samples[c][0] = _mm_loadu_si128(at);
+                    samples[c][1] = _mm_loadu_si128(at + 1);
+                    sums[c][0] =
+                        pair == 0 ? samples[c][0] : _mm_add_epi16(sums[c][0], samples[c][0]);
+                    sums[c][1] =
+                        pair == 0 ? samples[c][1] : _mm_add_epi16(sums[c][1], samples[c][1]);
+                }
+                const __m128i low = Luma8(samples[0][0], samples[1][0], samples[2][0]);
+                const __m128i high = Luma8(samples[0][1], samples[1][1], samples[2][1]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>((pair == 0 ? luma0 : luma1) + x),
+                                 _mm_packus_epi16(low, high));
+            }
+            const __m128i r = PairSums(sums[0][0], sums[0][1]);
+            const __m128i g = PairSums(sums[1][0], sums[1][1]);
+            const __m128i b = PairSums(sums[2][0], sums[2][1]);
+            const __m128i blue = Chroma8(r, g, b, cbRg, cbB);
+            const __m128i red = Chroma8(r, g, b, crRg, crB);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + x / 2), _mm_packus_epi16(blue, blue));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + x / 2), _mm_packus_epi16(red, red));
         }
-        const size_t done = (width + 1) / 2;
-        std::fill(luma0 + width, luma0 + row.lumaStride, luma0[width - 1]);
-        std::fill(luma1 + width, luma1 + row.lumaStride, luma1[width - 1]);
-        std::fill(cb + done, cb + row.chromaStride, cb[done - 1]);
-        std::fill(cr + done, cr + row.chromaStride, cr[done - 1]);
     }
 }
 
@@ -434,6 +498,7 @@ void CodeBlockRows(const Image8& image, const Tables& tables, bool colour, int32
         row.chromaStride = mcus * 8;
         row.cb.resize(row.chromaStride * 8);
         row.cr.resize(row.chromaStride * 8);
+        row.samples.resize(row.lumaStride * 6);
     }
     out.resize(size_t(mcus) * 420 + 64);
     Bits bits{out.data()};
