@@ -364,6 +364,28 @@ TEST(KrfhostCodecStripsFiles, DamagedFilesOfManyStripsAreRefusedWithTheReason) {
                   ImageFormat::jpeg, "truncated: the JPEG data ends early");
     ExpectRefused(std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2), ImageFormat::jpeg,
                   "truncated: the JPEG data ends early");
+    // A restart marker turned into another marker, or one missing: the strips cannot be trusted,
+    // and the whole file's decoding says what is wrong. (Bits flipped inside an interval often
+    // still decode: the format carries no checksum to tell.)
+    size_t restart = 0;
+    for (size_t at = 0, seen = 0; at + 1 < jpeg.size() && seen < 3; ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7 && ++seen == 3) {
+            restart = at;
+        }
+    }
+    ASSERT_NE(restart, 0u);
+    const std::function<void(std::vector<uint8_t>&)> damages[] = {
+        [&](std::vector<uint8_t>& b) { b[restart + 1] = 0xC4; },
+        [&](std::vector<uint8_t>& b) {
+            b.erase(b.begin() + ptrdiff_t(restart), b.begin() + ptrdiff_t(restart) + 2);
+        },
+    };
+    for (size_t i = 0; i < std::size(damages); ++i) {
+        std::vector<uint8_t> damaged = jpeg;
+        damages[i](damaged);
+        SCOPED_TRACE(i);
+        ExpectRefused(damaged, ImageFormat::jpeg, "cannot read in.img: ");
+    }
 }
 
 } // namespace
