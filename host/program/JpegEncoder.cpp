@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -287,6 +288,12 @@ struct ComponentCoder {
     int32_t previousDc = 0;
 };
 
+// The coefficients in zigzag order, every index a constant of the code.
+template <size_t... k>
+inline void Gather(const int16_t* transposed, int16_t* z, std::index_sequence<k...>) {
+    ((z[k] = transposed[transposedZigzag[k]]), ...);
+}
+
 // A symbol's code followed by the `size` low bits of the value it stands for (a negative value
 // as one less, as the format codes it).
 inline void PutSymbol(Bits& bits, uint32_t entry, int32_t value, uint32_t size) {
@@ -297,9 +304,7 @@ inline void PutSymbol(Bits& bits, uint32_t entry, int32_t value, uint32_t size) 
 // One quantised block (transposed) coded after its DC difference and runs of zeros.
 Bits CodeBlock(const int16_t* transposed, ComponentCoder& coder, Bits bits) {
     alignas(16) int16_t z[64];
-    for (size_t k = 0; k < 64; ++k) {
-        z[k] = transposed[transposedZigzag[k]];
-    }
+    Gather(transposed, z, std::make_index_sequence<64>());
     const uint32_t* const ac = coder.ac->entry.data();
     const int32_t difference = z[0] - coder.previousDc;
     coder.previousDc = z[0];
@@ -500,7 +505,10 @@ void CodeBlockRows(const Image8& image, const Tables& tables, bool colour, int32
         row.cr.resize(row.chromaStride * 8);
         row.samples.resize(row.lumaStride * 6);
     }
-    out.resize(size_t(mcus) * 420 + 64);
+    // Room for what a photograph at high quality takes (under a byte a pixel in colour, half of
+    // that in grey), so that the buffer seldom grows.
+    const size_t pixels = size_t(end - first) * size_t(side) * size_t(image.width);
+    out.resize(std::max(size_t(mcus) * 420 + 64, colour ? pixels * 7 / 8 : pixels / 2));
     Bits bits{out.data()};
     alignas(16) int16_t block[64];
     for (int32_t blockRow = first; blockRow < end; ++blockRow) {
