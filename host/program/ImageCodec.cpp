@@ -16,6 +16,7 @@
 #include "host/program/ExifOrientation.h"
 #include "host/program/ImageHeaders.h"
 #include "host/program/JobError.h"
+#include "host/program/JpegEncoder.h"
 #include "host/program/JpegStrips.h"
 #include "host/program/PngChecks.h"
 #include "host/program/PngReader.h"
@@ -184,19 +185,20 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
         }
         return image;
     }
+    if (format == ImageFormat::png) {
+        // Every layout read here, from image data inflated once for the checks and the pixels.
+        CheckedPng checked = CheckPng(bytes, name, true);
+        if (notes != nullptr) {
+            notes->reducedFrom16Bits = HasWideSamples(checked);
+        }
+        return UnfilterPng(std::move(checked), name);
+    }
     const auto* const data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     if (stbi_is_16_bit_from_memory(data, length)) {
         throw JobError(name + " has 16-bit samples; the host takes 8-bit images only");
     }
-    if (format == ImageFormat::png) {
-        CheckedPng checked = CheckPng(bytes, name, true);
-        if (checked.plain) {
-            return UnfilterPng(std::move(checked), name);
-        }
-    } else {
-        CheckImageData(bytes, format, declared, name);
-    }
+    CheckImageData(bytes, format, declared, name);
     if (format == ImageFormat::jpeg) {
         if (std::optional<Image8> image = DecodeJpegInStrips(bytes)) {
             return Oriented(std::move(*image), JpegOrientation(bytes));
@@ -266,7 +268,7 @@ std::vector<uint8_t> EncodeImage(const Image8& image, ImageFormat format) {
     if (format == ImageFormat::png) {
         out = EncodePng(image);
     } else if (format == ImageFormat::jpeg) {
-        out = EncodeJpegInStrips(image, 95);
+        out = EncodeJpeg(image, jpegQuality);
     } else if (format == ImageFormat::bmp || format == ImageFormat::tga) {
         // The writers hand over a few bytes at a time; room for the uncompressed image (and its
         // headers and row padding) up front spares the copies of a growing buffer.

@@ -11,8 +11,7 @@
 constexpr uint64_t maximumImageFileBytes = uint64_t(1) << 30;
 
 // Reads and decodes; throws JobError naming the file for an unsupported extension, a missing
-// or unreadable file and undecodable data.
-// `notes` (when given) says what reading changed.
+// or unreadable file and undecodable data. `notes` says what reading changed of the samples.
 veltane::host::Image8 ReadImageFile(const std::string& fileName, DecodeNotes* notes = nullptr);
 
 // Checks that the host can write this kind of file; throws JobError otherwise.

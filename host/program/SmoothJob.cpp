@@ -76,8 +76,8 @@ void NoteReducedSamples(const DecodeNotes& notes, const std::string& fileName,
     }
 }
 
-Image8 ReadMask(const std::string& fileName, const Image8& image, std::ostream& messages) {
-    DecodeNotes notes;
+Image8 ReadMask(const std::string& fileName, const Image8& image, DecodeNotes& notes,
+                std::ostream& messages) {
     Image8 mask = ReadImageFile(fileName, &notes);
     NoteReducedSamples(notes, fileName, messages);
     if (mask.planes != 1) {
@@ -112,22 +112,23 @@ struct JobInputs {
     std::optional<Image8> mask;
     AreaRect area;
     std::optional<RecordedAction> action;
+    DecodeNotes imageNotes;
+    DecodeNotes maskNotes;
 };
 
 JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& module,
                      std::ostream& messages) {
     JobInputs inputs;
-    DecodeNotes notes;
-    inputs.image = ReadImageFile(options.input, &notes);
+    inputs.image = ReadImageFile(options.input, &inputs.imageNotes);
     inputs.description = DescribeImage(inputs.image);
     if (!module.modes.Accepts(inputs.description.imageMode)) {
         throw JobError(PrintableText(module.name) + " does not accept " +
                        ModeWords(inputs.description.imageMode) + "; it accepts image modes " +
                        ModeList(module.modes));
     }
-    NoteReducedSamples(notes, options.input, messages);
+    NoteReducedSamples(inputs.imageNotes, options.input, messages);
     if (options.mask) {
-        inputs.mask = ReadMask(*options.mask, inputs.image, messages);
+        inputs.mask = ReadMask(*options.mask, inputs.image, inputs.maskNotes, messages);
     }
     inputs.area = ChooseFilterArea(inputs.image.width, inputs.image.height, options.rect,
                                    inputs.mask ? &*inputs.mask : nullptr);
@@ -438,6 +439,15 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
 
     Image8 outputImage = session.Output();
     KeepInputTransparency(inputs.description, session.Source(), outputImage);
+    if (inputs.imageNotes.reducedFrom16Bits) {
+        messages << "krfhost: note: " << options.input
+                 << " has 16-bit samples; the host reads them rounded to 8 bits, and "
+                 << options.output << " is written with 8\n";
+    }
+    if (inputs.maskNotes.reducedFrom16Bits) {
+        messages << "krfhost: note: the mask " << *options.mask
+                 << " has 16-bit samples; the host reads them rounded to 8 bits\n";
+    }
     if (inputs.description.hasTransparency && OutputFormatOf(options.output) == ImageFormat::jpeg) {
         messages << "krfhost: note: JPEG keeps no transparency; " << options.output
                  << " is written without alpha\n";

@@ -225,7 +225,8 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
         {PngHeaderOnly(32768, 1, 8), ImageFormat::png, "32768 x 1 pixels"},
         {PngHeaderOnly(1, 40000, 8), ImageFormat::png, "at most 32767"},
         {Bytes("P6\n32768 2\n255\n"), ImageFormat::pnm, "at most 32767"},
-        {PngHeaderOnly(2, 2, 16), ImageFormat::png, "16-bit samples"},
+        // 16-bit PNG is read (reduced to 8 bits): only the missing image data stops this one.
+        {PngHeaderOnly(2, 2, 16), ImageFormat::png, "truncated: the PNG ends without its IEND"},
         {PngHeaderOnly(0, 2, 8), ImageFormat::png, "its header declares 0 x 2 pixels"},
         {Bytes("P6\n3 0\n255\n"), ImageFormat::pnm, "its header declares 3 x 0 pixels"},
         {Bytes("P5\n# a comment\n4 2\n255\n1234567"), ImageFormat::pnm,
