@@ -6,12 +6,11 @@
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
 #include "state/FilterGlobals.h"
+#include "state/ModuleMemory.h"
 #include "state/OperatingSystemFlags.h"
 #include "ui/BusyLine.h"
 
 #include <windows.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -64,13 +63,13 @@ struct ThreadStart {
 
 DWORD WINAPI RunEngineThread(void* parameter) {
     const ThreadStart start = *static_cast<ThreadStart*>(parameter);
-    std::free(parameter);
+    ModuleRelease(parameter);
     start.run(start.argument);
     return 0;
 }
 
 void* StartEngineThread(void*, void (*run)(void* argument), void* argument) {
-    ThreadStart* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+    ThreadStart* start = static_cast<ThreadStart*>(ModuleAllocate(sizeof(ThreadStart)));
     if (start == nullptr) {
         return nullptr;
     }
@@ -79,7 +78,7 @@ void* StartEngineThread(void*, void (*run)(void* argument), void* argument) {
     HANDLE thread = CreateThread(nullptr, engineWorkerStackBytes, RunEngineThread, start,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == nullptr) {
-        std::free(start);
+        ModuleRelease(start);
     }
     return thread;
 }
@@ -90,6 +89,14 @@ void JoinEngineThread(void*, void* thread) {
 }
 
 // The preview's sign of life while the engine filters for it.
+void* AllocateWorkingMemory(void*, size_t bytes) {
+    return ModuleAllocate(bytes);
+}
+
+void ReleaseWorkingMemory(void*, void* block) {
+    ModuleRelease(block);
+}
+
 void BlinkBusyLine(void*) {
     ToggleBusyLine(false);
 }
@@ -125,6 +132,8 @@ void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
     seam.reportProgress = ReportHostProgress;
     seam.tickCount = HostTickCount;
     seam.toggleBusyLine = BlinkBusyLine;
+    seam.allocate = AllocateWorkingMemory;
+    seam.release = ReleaseWorkingMemory;
     seam.threads = EngineThreadsFor(record);
     seam.startThread = StartEngineThread;
     seam.joinThread = JoinEngineThread;
