@@ -1,5 +1,8 @@
 #include "preview/PreviewFilter.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "adapter/HostEngineAdapter.h"
 #include "contract/HostRecord.h"
 #include "contract/Vocabulary.h"
@@ -36,6 +39,25 @@ void CopyFilteredRows(const HostFilterRecord* record, int16_t pixelBytes) {
     CopyFilteredRegion(DeliveredPixels{record->destPixels, record->destRowStride, pixelBytes}, mask,
                        record->maskRowStride, AsPreviewRect(record->destRect), state.viewRect,
                        ZoomLevel{state.magnification, state.reduction}, PreviewBuffersWith(planes));
+}
+
+// The host commits whatever its destination holds, and the run after the dialog may fail or be
+// cancelled before it writes the destination itself: the preview only looks, so once its pixels
+// are copied out, the destination gets back what it was delivered with. That is the source's
+// pixels, since the request asks for the same rectangle and planes of both and a filter's
+// destination holds the source until the filter writes it.
+void PutDestinationBack(const HostFilterRecord* record, int16_t pixelBytes) {
+    if (record->sourcePixels == nullptr || record->destPixels == nullptr) {
+        return;
+    }
+    const size_t rowBytes = size_t(record->destRect.right - record->destRect.left) * pixelBytes;
+    const uint8_t* source = record->sourcePixels;
+    uint8_t* dest = record->destPixels;
+    for (int32_t y = record->destRect.top; y < record->destRect.bottom; ++y) {
+        std::memcpy(dest, source, rowBytes);
+        dest += record->destRowStride;
+        source += record->sourceRowStride;
+    }
 }
 
 } // namespace
@@ -82,17 +104,19 @@ int16_t FilterPreview(HWND dialog) {
     currentGlobals->result = 0;
     RunWholeImage(currentGlobals, int32_t(record->destRect.bottom) - record->destRect.top,
                   int32_t(record->destRect.right) - record->destRect.left);
-    if (currentGlobals->result == userCancelledError) {
-        // The engine stopped for input: nothing in the buffers has changed.
-        RestorePreviewRequest();
+    const int16_t result = currentGlobals->result;
+    if (result == 0) {
+        CopyFilteredRows(record, pixelBytes);
+    }
+    PutDestinationBack(record, pixelBytes); // also over whatever a stopped or failed run wrote
+    RestorePreviewRequest();
+    if (result == userCancelledError) {
+        // The engine stopped for input: the preview buffers have not changed.
         return previewStepInterrupted;
     }
-    if (currentGlobals->result != 0) {
-        RestorePreviewRequest();
+    if (result != 0) {
         state.previewMemoryShort = true;
         return previewStepFailed;
     }
-    CopyFilteredRows(record, pixelBytes);
-    RestorePreviewRequest();
     return previewStepDone;
 }
