@@ -32,6 +32,7 @@
 #include "state/ModuleInstance.h"
 #include "state/ModuleMemory.h"
 #include "state/ModuleState.h"
+#include "state/OperatingSystemFlags.h"
 #include "state/PreviewState.h"
 #include "ui/DialogItems.h"
 
@@ -176,6 +177,9 @@ bool PreviewSettled() {
 
 int32_t firstZoom = 0;
 int32_t idlesWaited = 0;
+// The module's ledger as the dialog's first idle moment found it: a control, so that an empty
+// ledger at the end means objects released, not objects never entered.
+WindowObjectLedger ledgerInDialog{};
 
 // A wait that does not end is a failure, not a hang: the preview's state is reported and the
 // dialog closed.
@@ -206,6 +210,7 @@ void ScriptTheDialog(dialogtest::IdleScript& script) {
             }
             idlesWaited = 0;
             firstZoom = ShownZoom();
+            ledgerInDialog = Module().windowObjects;
             PressButton(idle.dialog, zoomInItem);
             return true;
         })
@@ -286,7 +291,10 @@ Outcome RunSequence(Sequence sequence, const Image8& picture) {
     }
     case Sequence::aboutBox: {
         dialogtest::IdleScript script;
-        script.Then([](const Idle& idle) { PostMessageA(idle.dialog, WM_LBUTTONDOWN, 0, 0); });
+        script.Then([](const Idle& idle) {
+            ledgerInDialog = Module().windowObjects;
+            PostMessageA(idle.dialog, WM_LBUTTONDOWN, 0, 0);
+        });
         outcome.result = session->About();
         break;
     }
@@ -339,6 +347,23 @@ protected:
     Image8 picture = Picture();
 };
 
+int32_t LiveInDialog(WindowObjectKind kind) {
+    return ledgerInDialog.live[static_cast<int32_t>(kind)];
+}
+
+// What the clean run's dialog had alive: its hook, the preview's class and timer and the zoom
+// button's font (Windows version 4 and later); the about box its background brush.
+void ExpectLedgerInUse(Sequence sequence) {
+    if (sequence == Sequence::firstUseWithDialog) {
+        EXPECT_EQ(LiveInDialog(WindowObjectKind::hook), 1);
+        EXPECT_EQ(LiveInDialog(WindowObjectKind::windowClass), 1);
+        EXPECT_EQ(LiveInDialog(WindowObjectKind::timer), 1);
+        EXPECT_EQ(LiveInDialog(WindowObjectKind::font), isVersion4OrLater ? 1 : 0);
+    } else if (sequence == Sequence::aboutBox) {
+        EXPECT_EQ(LiveInDialog(WindowObjectKind::brush), 1);
+    }
+}
+
 Image8 Expected(Sequence sequence, const Image8& picture) {
     switch (sequence) {
     case Sequence::firstUseWithDialog:
@@ -366,6 +391,7 @@ TEST_P(AllocationSweep, EndsCleanlyAtEveryFailure) {
     ASSERT_EQ(clean.result, 0);
     ASSERT_EQ(clean.output, expected);
     ExpectNothingLeft(before, "the clean run");
+    ExpectLedgerInUse(p.sequence);
     if (p.sequence == Sequence::aboutBox && p.allocator == Allocator::moduleOwn) {
         EXPECT_EQ(allocations, 0) << "the about box runs no engine";
         return;
