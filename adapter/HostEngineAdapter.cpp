@@ -111,7 +111,9 @@ int32_t StopForInput(void*) {
 
 EngineStopAsk previewEngineStopAsk = StopForInput;
 
-void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
+namespace {
+
+EngineSeam SeamFor(FilterGlobals* globals) {
     HostFilterRecord* const record = FilterRecordOf(globals);
     EngineSeam seam = {};
     seam.destFirstPlane = record->destFirstPlane;
@@ -141,5 +143,22 @@ void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
         seam.shouldStop = previewEngineStopAsk;
         StartInputWatch();
     }
+    return seam;
+}
+
+} // namespace
+
+void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width) {
+    EngineSeam seam = SeamFor(globals);
+    globals->result = SmoothArea(&seam, height, width);
+}
+
+void RunWholeImageOn(FilterGlobals* globals, uint8_t* source, int32_t sourceRowStride,
+                     uint8_t* dest, int32_t destRowStride, int32_t height, int32_t width) {
+    EngineSeam seam = SeamFor(globals);
+    seam.sourcePixels = source;
+    seam.sourceRowStride = sourceRowStride;
+    seam.destPixels = dest;
+    seam.destRowStride = destRowStride;
     globals->result = SmoothArea(&seam, height, width);
 }

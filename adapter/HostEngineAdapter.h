@@ -10,6 +10,11 @@ struct FilterGlobals;
 // when input came for the dialog and the run was given up.
 void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width);
 
+// The preview's run over pixels it holds itself (with inDialog set): as RunWholeImage, reading
+// `source` and writing `dest` instead of the host's delivered buffers.
+void RunWholeImageOn(FilterGlobals* globals, uint8_t* source, int32_t sourceRowStride,
+                     uint8_t* dest, int32_t destRowStride, int32_t height, int32_t width);
+
 // What the preview's runs ask at each of the engine's pacing points (non-zero: stop). It looks
 // for input waiting on the dialog's thread; tests wrap it to count the points.
 using EngineStopAsk = int32_t (*)(void* context);

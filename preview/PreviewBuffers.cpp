@@ -3,6 +3,7 @@
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
 #include "pixels/PreviewPlaneRanges.h"
+#include "preview/KeptSource.h"
 #include "state/FilterGlobals.h"
 #include "state/PreviewState.h"
 
@@ -99,6 +100,7 @@ bool AllocatePreviewBuffers() {
 
 void ReleasePreviewBuffers() {
     PreviewState& state = previewState;
+    ReleaseKeptSource();
     Release(state.imageBuffer);
     Release(state.imageCopy);
     Release(state.transparencyBuffer);

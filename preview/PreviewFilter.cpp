@@ -8,6 +8,7 @@
 #include "contract/Vocabulary.h"
 #include "pixels/PreviewPlaneRanges.h"
 #include "pixels/ResultCopies.h"
+#include "preview/KeptSource.h"
 #include "preview/PreviewAcquire.h"
 #include "preview/PreviewPlaneTargets.h"
 #include "state/FilterGlobals.h"
@@ -26,8 +27,9 @@ PreviewRect AsPreviewRect(const HostRect& rect) {
     return PreviewRect{rect.top, rect.left, rect.bottom, rect.right};
 }
 
-void CopyFilteredRows(const HostFilterRecord* record, int16_t pixelBytes) {
-    const PreviewState& state = previewState;
+// The host's delivery for the filter request: the mask from the region's top-left when the
+// preview mixes through it.
+FilterPixels DeliveredPixelsOf(const HostFilterRecord* record) {
     const uint8_t* mask = nullptr;
     if (Blending(record)) {
         const int32_t left = record->destRect.left - record->maskRect.left;
@@ -35,9 +37,20 @@ void CopyFilteredRows(const HostFilterRecord* record, int16_t pixelBytes) {
                ptrdiff_t(record->destRect.top - record->maskRect.top) * record->maskRowStride +
                (left > 0 ? left : 0);
     }
+    return FilterPixels{record->sourcePixels,
+                        record->sourceRowStride,
+                        record->destPixels,
+                        record->destRowStride,
+                        mask,
+                        record->maskRowStride};
+}
+
+void CopyFilteredRows(const HostFilterRecord* record, const FilterPixels& pixels,
+                      int16_t pixelBytes) {
+    const PreviewState& state = previewState;
     const PlaneTargetList planes = ResultPlaneTargets(record, pixelBytes);
-    CopyFilteredRegion(DeliveredPixels{record->destPixels, record->destRowStride, pixelBytes}, mask,
-                       record->maskRowStride, AsPreviewRect(record->destRect), state.viewRect,
+    CopyFilteredRegion(DeliveredPixels{pixels.dest, pixels.destRowStride, pixelBytes}, pixels.mask,
+                       pixels.maskRowStride, AsPreviewRect(record->destRect), state.viewRect,
                        ZoomLevel{state.magnification, state.reduction}, PreviewBuffersWith(planes));
 }
 
@@ -46,17 +59,18 @@ void CopyFilteredRows(const HostFilterRecord* record, int16_t pixelBytes) {
 // are copied out, the destination gets back what it was delivered with. That is the source's
 // pixels, since the request asks for the same rectangle and planes of both and a filter's
 // destination holds the source until the filter writes it.
-void PutDestinationBack(const HostFilterRecord* record, int16_t pixelBytes) {
-    if (record->sourcePixels == nullptr || record->destPixels == nullptr) {
+void PutDestinationBack(const HostFilterRecord* record, const FilterPixels& pixels,
+                        int16_t pixelBytes) {
+    if (pixels.source == nullptr || pixels.dest == nullptr) {
         return;
     }
     const size_t rowBytes = size_t(record->destRect.right - record->destRect.left) * pixelBytes;
-    const uint8_t* source = record->sourcePixels;
-    uint8_t* dest = record->destPixels;
+    const uint8_t* source = pixels.source;
+    uint8_t* dest = pixels.dest;
     for (int32_t y = record->destRect.top; y < record->destRect.bottom; ++y) {
         std::memcpy(dest, source, rowBytes);
-        dest += record->destRowStride;
-        source += record->sourceRowStride;
+        dest += pixels.destRowStride;
+        source += pixels.sourceRowStride;
     }
 }
 
@@ -96,19 +110,29 @@ int16_t FilterPreview(HWND dialog) {
         record->maskRect = record->sourceRect;
     }
 
-    const int16_t answer = record->advanceStateProc();
-    if (answer != 0) {
-        RestorePreviewRequest();
-        return HandlePreviewAnswer(dialog, answer);
+    // While the view stays put a change of a value filters the kept delivery again: the host's
+    // request cannot be stopped once made, and what it would deliver is the same.
+    const bool kept = KeptSourceServes();
+    if (!kept) {
+        ReleaseKeptSource();
+        const int16_t answer = record->advanceStateProc();
+        if (answer != 0) {
+            RestorePreviewRequest();
+            return HandlePreviewAnswer(dialog, answer);
+        }
+        KeepSource(record, DeliveredPixelsOf(record));
     }
+    const FilterPixels pixels = kept ? KeptPixels() : DeliveredPixelsOf(record);
     currentGlobals->result = 0;
-    RunWholeImage(currentGlobals, int32_t(record->destRect.bottom) - record->destRect.top,
-                  int32_t(record->destRect.right) - record->destRect.left);
+    RunWholeImageOn(currentGlobals, pixels.source, pixels.sourceRowStride, pixels.dest,
+                    pixels.destRowStride, int32_t(record->destRect.bottom) - record->destRect.top,
+                    int32_t(record->destRect.right) - record->destRect.left);
     const int16_t result = currentGlobals->result;
     if (result == 0) {
-        CopyFilteredRows(record, pixelBytes);
+        CopyFilteredRows(record, pixels, pixelBytes);
     }
-    PutDestinationBack(record, pixelBytes); // also over whatever a stopped or failed run wrote
+    // Also over whatever a stopped or failed run wrote.
+    PutDestinationBack(record, pixels, pixelBytes);
     RestorePreviewRequest();
     if (result == userCancelledError) {
         // The engine stopped for input: the preview buffers have not changed.

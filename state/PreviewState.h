@@ -15,6 +15,28 @@ struct PreviewFrame {
     int32_t bottom;
 };
 
+// The pixels one filter run of the preview reads and writes.
+struct FilterPixels {
+    uint8_t* source;
+    int32_t sourceRowStride;
+    uint8_t* dest;
+    int32_t destRowStride;
+    const uint8_t* mask; // from the region's top-left; null when nothing is mixed through it
+    int32_t maskRowStride;
+};
+
+// The host's full-resolution delivery for one view, kept while the view stays put and the
+// preview makes no other request (the host's buffers stay the module's until then).
+struct KeptSource {
+    uint8_t* unfiltered;  // the preview's buffers as the fetch left them, the image first; from
+                          // the utility library, null when nothing is kept
+    PreviewRect viewRect; // the view and zoom it was delivered for
+    PreviewRect filterInView;
+    int32_t magnification;
+    int32_t reduction;
+    FilterPixels delivered;
+};
+
 struct PreviewState {
     // Availability: true at load, and once cleared they stay cleared while the module is loaded.
     bool previewEnabled;
@@ -73,6 +95,8 @@ struct PreviewState {
     // a later host record gives.
     int16_t layerMaskBufferCount;    // entries of layerMaskBuffers and layerMaskCopies
     int16_t invertedMaskBufferCount; // entries of invertedMaskBuffers and invertedMaskCopies
+
+    KeptSource kept;
 };
 
 extern PreviewState previewState;
