@@ -47,10 +47,15 @@ using veltane::host::RecordedSession;
 constexpr int32_t memoryLimit = 16 * 1024 * 1024;
 constexpr int32_t pictureWidth = 32;
 constexpr int32_t pictureHeight = 20;
-constexpr int32_t engineThreads = 2;         // so that the threads' storage is allocated too
-constexpr int16_t dialogRadiusPosition = 60; // where the user drags the Radius slider
+constexpr int32_t engineThreads = 2; // so that the threads' storage is allocated too
+// Where the user drags the sliders, and the values they stand for.
+constexpr int16_t dialogRadiusPosition = 60;
 constexpr float dialogRadius = 6.0f;
-constexpr float replayRadius = 3.0f; // what the replay's descriptor records
+constexpr int16_t dialogThresholdPosition = 400;
+constexpr float dialogThreshold = 40.0f;
+// What the replay's descriptor records.
+constexpr float replayRadius = 3.0f;
+constexpr float replayThreshold = 25.0f;
 
 enum class Sequence { firstUseWithDialog, replay, aboutBox };
 enum class Allocator { utilityLibrary, moduleOwn };
@@ -76,11 +81,12 @@ Image8 Picture() {
 }
 
 // The plain reference engine over the whole picture, with the budget a run gets.
-Image8 ReferenceResult(const Image8& picture, float radius) {
+Image8 ReferenceResult(const Image8& picture, float radius, float threshold) {
     TestImage image = MakeImage(picture.height, picture.width, picture.planes);
     std::copy(picture.pixels.begin(), picture.pixels.end(), image.pixels.begin());
     ::RunSetup setup;
     setup.radius = radius;
+    setup.threshold = threshold;
     setup.bufferBudget = memoryLimit / 4;
     const RunRecord run = RunEngine(false, image, setup);
     EXPECT_EQ(run.result, 0);
@@ -196,8 +202,14 @@ bool WaitedTooLong(const Idle& idle, const char* what) {
     return true;
 }
 
+// A slider dragged to `position` and let go: the change ends.
+void MoveSlider(HWND dialog, int slider, int16_t position) {
+    PostMessageA(dialog, Module().sliderMessage, slider,
+                 MAKELPARAM(uint16_t(position), SliderChangeEnded));
+}
+
 // First use with the dialog: the preview shown at its first zoom level and one step in, the
-// Radius slider moved, OK.
+// Radius then the Threshold slider moved, each change shown, OK.
 void ScriptTheDialog(dialogtest::IdleScript& script) {
     idlesWaited = 0;
     script
@@ -221,14 +233,29 @@ void ScriptTheDialog(dialogtest::IdleScript& script) {
             if (!PreviewSettled() || (previewState.previewEnabled && ShownZoom() == firstZoom)) {
                 return WaitedTooLong(idle, "the view one step in");
             }
-            // The Radius slider dragged to 6.0 and let go: the change ends.
-            PostMessageA(idle.dialog, Module().sliderMessage, radiusSliderItem,
-                         MAKELPARAM(uint16_t(dialogRadiusPosition), SliderChangeEnded));
+            idlesWaited = 0;
+            MoveSlider(idle.dialog, radiusSliderItem, dialogRadiusPosition);
             return true;
         })
         .Until([](const Idle& idle) {
             if (ConfirmOtherBox(idle)) {
                 return false;
+            }
+            if (!PreviewSettled()) {
+                return WaitedTooLong(idle, "the view after the Radius");
+            }
+            // A second change in the unmoved view: the preview filters what it kept of the
+            // host's delivery.
+            idlesWaited = 0;
+            MoveSlider(idle.dialog, thresholdSliderItem, dialogThresholdPosition);
+            return true;
+        })
+        .Until([](const Idle& idle) {
+            if (ConfirmOtherBox(idle)) {
+                return false;
+            }
+            if (!PreviewSettled()) {
+                return WaitedTooLong(idle, "the view after the Threshold");
             }
             PressButton(idle.dialog, okItem);
             return true;
@@ -281,7 +308,7 @@ Outcome RunSequence(Sequence sequence, const Image8& picture) {
     case Sequence::replay: {
         veltane::host::Descriptor recorded;
         recorded.AddDouble(radiusKey, double(replayRadius))
-            .AddDouble(thresholdKey, 25.0)
+            .AddDouble(thresholdKey, double(replayThreshold))
             .AddEnum(qualityKey, qualityKey, FourCharCode("VQLw"))
             .AddEnum(modeKey, modeKey, FourCharCode("VMNr"));
         session->SetPlayInfo(0);
@@ -367,9 +394,9 @@ void ExpectLedgerInUse(Sequence sequence) {
 Image8 Expected(Sequence sequence, const Image8& picture) {
     switch (sequence) {
     case Sequence::firstUseWithDialog:
-        return ReferenceResult(picture, dialogRadius);
+        return ReferenceResult(picture, dialogRadius, dialogThreshold);
     case Sequence::replay:
-        return ReferenceResult(picture, replayRadius);
+        return ReferenceResult(picture, replayRadius, replayThreshold);
     case Sequence::aboutBox:
         break;
     }
