@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,20 +59,15 @@ constexpr float replayThreshold = 25.0f;
 enum class Sequence { firstUseWithDialog, replay, aboutBox };
 enum class Allocator { utilityLibrary, moduleOwn };
 
+// Two flat halves under noise, so that there is an edge to keep and texture to smooth.
 Image8 Picture() {
-    TestImage noisy = MakeImage(pictureHeight, pictureWidth, 3);
-    uint32_t noise = 2024;
-    for (uint8_t& sample : noisy.pixels) {
-        noise = noise * 1103515245u + 12345u;
-        sample = uint8_t((noise >> 16) % 256);
-    }
     Image8 image(pictureWidth, pictureHeight, 3);
+    uint32_t noise = 2024;
     for (int32_t y = 0; y < pictureHeight; ++y) {
         for (int32_t x = 0; x < pictureWidth; ++x) {
             for (int32_t p = 0; p < 3; ++p) {
-                // Two flat halves under the noise, so that there is an edge to keep.
-                image.At(x, y, p) =
-                    uint8_t((x < pictureWidth / 2 ? 40 : 200) + noisy.At(y, x, p) / 8);
+                noise = noise * 1103515245u + 12345u;
+                image.At(x, y, p) = uint8_t((x < pictureWidth / 2 ? 40 : 200) + (noise >> 16) % 32);
             }
         }
     }
@@ -106,10 +100,10 @@ std::set<HWND> ThreadWindows() {
     return windows;
 }
 
-bool ClassExists(const wchar_t* name) {
-    WNDCLASSEXW found{};
+bool ClassExists(const char* name) {
+    WNDCLASSEXA found{};
     found.cbSize = sizeof found;
-    return GetClassInfoExW(moduleInstance, name, &found) != 0;
+    return GetClassInfoExA(moduleInstance, name, &found) != 0;
 }
 
 struct Leftovers {
@@ -130,8 +124,8 @@ Leftovers Now() {
     ModuleTestAllocationCounts(nullptr, &now.moduleBlocks);
     now.ledger = Module().windowObjects;
     now.windows = ThreadWindows();
-    now.previewClass = ClassExists(L"Preview");
-    now.sliderClass = ClassExists(L"PluginSlider");
+    now.previewClass = ClassExists("Preview");
+    now.sliderClass = ClassExists("PluginSlider");
     return now;
 }
 
