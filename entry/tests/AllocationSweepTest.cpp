@@ -429,10 +429,11 @@ TEST_P(AllocationSweep, EndsCleanlyAtEveryFailure) {
         const Outcome failed = RunSequence(p.sequence, picture);
         EXPECT_TRUE(failed.result == 0 || failed.result == outOfMemoryError)
             << what << ": the result is " << failed.result;
-        EXPECT_TRUE(failed.output == picture || failed.output == expected)
-            << what << ": the image is neither untouched nor the whole result (result "
-            << failed.result << ")";
-        if (failed.result != 0) {
+        // Success is the whole result (the preview may have gone off on the way); a failure
+        // leaves the image untouched.
+        if (failed.result == 0) {
+            EXPECT_EQ(failed.output, expected) << what << ": a run that succeeded";
+        } else {
             EXPECT_EQ(failed.output, picture) << what << ": a failed run changed the image";
         }
         ExpectNothingLeft(before, what);
