@@ -7,6 +7,7 @@
 
 #include "host/program/ImageBytes.h"
 #include "host/program/JobError.h"
+#include "host/program/JpegChecks.h"
 #include "host/program/PngChecks.h"
 #include "host/program/PnmFormat.h"
 
@@ -317,6 +318,7 @@ void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
         break; // checked as it is decoded
     case ImageFormat::jpeg:
         CheckJpegLength(bytes, declared, name);
+        CheckJpegTables(bytes, name);
         break;
     }
 }
