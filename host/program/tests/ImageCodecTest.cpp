@@ -227,7 +227,8 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
     const std::vector<uint8_t> jpeg = EncodeImage(Gradient(16, 16, 3), ImageFormat::jpeg);
     // A Huffman table counted after the scan, where the decoder reads tables too: 255 codes of
     // 15 bits and 2 of 16.
-    // Strips of 64 rows joined by restart markers; its one scan names components 1, 2 and 3.
+    // A restart marker after every row of blocks (16 rows at 4:2:0, so 13 of them); its one scan
+    // names components 1, 2 and 3.
     const std::vector<uint8_t> tall = EncodeImage(Gradient(16, 200, 3), ImageFormat::jpeg);
     const auto scanDataAt = [](const std::vector<uint8_t>& b) {
         const size_t scan = MarkerAt(b, 0xDA);
@@ -309,7 +310,7 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
                      const size_t restart = MarkerAt(b, 0xD0);
                      b.erase(b.begin() + long(restart), b.begin() + long(restart) + 2);
                  }),
-         ImageFormat::jpeg, "the JPEG data lacks the restart marker after 16 of its 50 MCUs"},
+         ImageFormat::jpeg, "the JPEG data lacks the restart marker after 1 of its 13 MCUs"},
         {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 6] = 0x33; }), ImageFormat::jpeg,
          "a scan of the JPEG uses DC Huffman table 3, which the file does not define"},
         {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 9] = 2; }), ImageFormat::jpeg,
