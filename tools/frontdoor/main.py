@@ -45,9 +45,9 @@ def drives():
 
 def run_krfhost(root, command, arguments, targets=build.RUN_TARGETS):
     """Builds what changed, starts the session, converts the file names and runs the host."""
-    from frontdoor import batch, hostpaths, session
+    from frontdoor import hostpaths, hostrun, session
 
-    signals = batch.Signals()
+    signals = hostrun.Signals()
     build.build_quietly(root, targets, before_failure=signals.check)
     signals.check()
     session.start(root)
@@ -58,7 +58,7 @@ def run_krfhost(root, command, arguments, targets=build.RUN_TARGETS):
     host_arguments = [command, *hostpaths.host_arguments(arguments, kinds, paths.host_path)]
     if paths.too_deep:
         os.chdir("/")
-    return batch.run(krfhost(root), host_arguments, signals, paths.host_path)
+    return hostrun.run(krfhost(root), host_arguments, signals, paths.host_path)
 
 
 def has_dialog_option(arguments):
@@ -90,7 +90,7 @@ def cmd_window(root, command, arguments):
 
 
 def cmd_demo(root):
-    from frontdoor import batch, session
+    from frontdoor import hostrun, session
 
     sample = os.path.join(root, "samples", "coffee.png")
     if not os.path.isfile(sample):
@@ -101,9 +101,9 @@ def cmd_demo(root):
     paths = drives()
     for mode in ("normal", "edge-only", "overlay-edge"):
         output = os.path.join(root, "out", f"coffee-{mode}.png")
-        status = batch.run(krfhost(root), ["smooth", paths.host_path(sample),
-                                           paths.host_path(output), "--mode", mode],
-                           batch.Signals(), paths.host_path)
+        status = hostrun.run(krfhost(root), ["smooth", paths.host_path(sample),
+                                             paths.host_path(output), "--mode", mode],
+                             hostrun.Signals(), paths.host_path)
         if status != 0:
             return status
         print(output, flush=True)

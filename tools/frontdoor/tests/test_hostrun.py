@@ -1,11 +1,11 @@
-"""The batch run's loop: Wine's notes kept off standard error, the watchdog, and the outcome."""
+"""The host run's loop: Wine's notes kept off standard error, the watchdog, and the outcome."""
 import os
 import signal
 import sys
 import unittest
 from unittest import mock
 
-from frontdoor import batch
+from frontdoor import hostrun
 
 NOTE = b"wine: Read access denied for device L\"\\\\??\\\\Z:\\\\\", FS volume label can't be queried\n"
 
@@ -32,7 +32,7 @@ class NotesFilter(unittest.TestCase):
         for chunks, expected in self.CASES:
             with self.subTest(chunks=chunks):
                 shown = []
-                notes = batch.NotesFilter(shown.append)
+                notes = hostrun.NotesFilter(shown.append)
                 for chunk in chunks:
                     notes.feed(chunk)
                 notes.close()
@@ -59,8 +59,8 @@ class Outcome(unittest.TestCase):
     def test_each_way_the_host_ends_gives_its_status_and_message(self):
         for status, fired, terminated, finished, expected, message in self.CASES:
             with self.subTest(status=status, fired=fired, terminated=terminated):
-                with mock.patch.object(batch, "say") as said:
-                    self.assertEqual(batch.outcome(status, fired, terminated, finished), expected)
+                with mock.patch.object(hostrun, "say") as said:
+                    self.assertEqual(hostrun.outcome(status, fired, terminated, finished), expected)
                 if message is None:
                     said.assert_not_called()
                 else:
@@ -73,7 +73,7 @@ class Watchdog(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        batch.become_subreaper()
+        hostrun.become_subreaper()
 
     def host(self, orphan_name):
         # The orphan sleeps under the name given; the host waits a while, then ends.
@@ -90,12 +90,12 @@ class Watchdog(unittest.TestCase):
             pass
 
     def test_a_debugger_in_the_hosts_group_ends_the_group(self):
-        status, fired = batch.watch(self.host("winedbg"), None)
+        status, fired = hostrun.watch(self.host("winedbg"), None)
         self.assertTrue(fired)
         self.assertEqual(status, 128 + signal.SIGKILL)
 
     def test_another_orphan_leaves_the_host_alone(self):
-        status, fired = batch.watch(self.host("wineboot.exe"), None)
+        status, fired = hostrun.watch(self.host("wineboot.exe"), None)
         self.assertFalse(fired)
         self.assertEqual(status, 0)
 
@@ -104,7 +104,7 @@ class Watchdog(unittest.TestCase):
                  (b"/usr/lib/wine/wine\0krfhost.exe\0smooth", False), (b"sleep\0winedbg", False)]
         for cmdline, expected in cases:
             with self.subTest(cmdline=cmdline):
-                self.assertEqual(batch.is_debugger(cmdline), expected)
+                self.assertEqual(hostrun.is_debugger(cmdline), expected)
 
 
 class Streams(unittest.TestCase):
@@ -117,8 +117,8 @@ class Streams(unittest.TestCase):
                               setpgroup=0)
         os.close(to_notes)
         written = []
-        with mock.patch.object(batch, "write_all", lambda fd, data: written.append((fd, data))):
-            status, fired = batch.watch(pid, notes)
+        with mock.patch.object(hostrun, "write_all", lambda fd, data: written.append((fd, data))):
+            status, fired = hostrun.watch(pid, notes)
         self.assertEqual((status, fired), (0, False))
         self.assertEqual(b"".join(data for _, data in written), b"two\n")
         self.assertEqual({fd for fd, _ in written}, {2})

@@ -1,4 +1,4 @@
-"""A batch command of the host under Wine: it must end on its own, never wait for a person.
+"""One non-interactive run of the host under Wine: it must end on its own, never wait for a person.
 
 The host runs in a process group of its own, with its standard input closed. Signals to the front
 door go on to the host, which deletes what it has not finished; a run ended by SIGTERM exits 143.
@@ -149,7 +149,7 @@ def status_of(wait_status):
 
 
 def run(krfhost, arguments, signals, host_path):
-    """Runs `wine krfhost ARGUMENTS` as a batch command; returns the command's status."""
+    """Runs `wine krfhost ARGUMENTS` without a person; returns the command's status."""
     # The host says here that it finished: a host whose Wine session is stopped under it
     # (`./veltane stop`) ends with status 0 as well, having written nothing.
     status_file = os.path.join(os.environ.get("TMPDIR") or "/tmp",
