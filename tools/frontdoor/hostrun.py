@@ -89,18 +89,24 @@ def debugger_near(host, me):
     a program's processes by a double fork, so they are orphans at once; as this process is the
     subreaper of what it starts, they come to it, and a look at its own short list of children
     finds them (the host's own threads, many while the engine runs, are never looked at)."""
+    return bool(debuggers_below(me, {host}))
+
+
+def debuggers_below(me, hosts):
+    """The debuggers among the processes below this one, not looking inside the hosts."""
+    found = []
     seen = set()
     pending = children_of(me)
     while pending:
         pid = pending.pop()
-        if pid in seen:
+        if pid in seen or pid in hosts:
             continue
         seen.add(pid)
-        if pid != host and is_debugger(read_bytes(f"/proc/{pid}/cmdline")):
-            return True
-        if pid != host:
+        if is_debugger(read_bytes(f"/proc/{pid}/cmdline")):
+            found.append(pid)
+        else:
             pending.extend(children_of(pid))
-    return False
+    return found
 
 
 def become_subreaper():

@@ -18,6 +18,11 @@ usage: ./veltane COMMAND [ARGS]
                smooth an image with the filter module through the reference host
                (./veltane smooth --help lists the options; --dialog shows the module's
                dialog on your display first)
+  batch [SMOOTH OPTIONS] --out DIR [--jobs N] [--format F] [--skip-existing]
+        [--recursive] [--hosts FILE] INPUT...
+               smooth many images (files or folders) into DIR with workers that keep the
+               module loaded, on this machine or over ssh on others
+               (./veltane batch --help)
   modules [--modules FOLDER]
                list the filter modules found, from their property lists
   gui [IMAGE] [--memory BYTES]
@@ -167,6 +172,10 @@ def dispatch(root, command, arguments):
         return cmd_tsan(root, arguments)
     if command == "smooth":
         return cmd_smooth(root, arguments)
+    if command == "batch":
+        from frontdoor import batchcommand
+
+        return batchcommand.cmd_batch(root, arguments)
     if command == "modules":
         return run_krfhost(root, "modules", arguments)
     if command in ("gui", "about"):
