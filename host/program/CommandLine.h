@@ -58,6 +58,8 @@ struct SmoothOptions {
     std::optional<std::string> displayDump;
     bool dialog = false; // show the module's dialog, opening with the values given
     DifficultHostOptions difficult;
+
+    bool operator==(const SmoothOptions&) const = default;
 };
 
 // The batch worker: the smooth options every job shares (no input, output, dialog, record,
