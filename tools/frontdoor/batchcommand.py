@@ -88,7 +88,9 @@ def run_here(root, krfhost, kinds, options, jobs, to_run, skipped, signals):
     env = dict(os.environ)
     if os.environ.get("VELTANE_WINE_DEBUG"):
         env["WINEDEBUG"] = os.environ["VELTANE_WINE_DEBUG"]
-    progress = batchprogress.Progress(len(jobs), skipped, len(to_run), shown=options.progress)
+    order = {job.input: place for place, job in enumerate(jobs)}
+    progress = batchprogress.Progress(len(jobs), skipped, len(to_run), shown=options.progress,
+                                      order=order)
     signals.check()
     if paths.too_deep:
         os.chdir("/")

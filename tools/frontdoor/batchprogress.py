@@ -5,6 +5,7 @@ The line is redrawn in place (a carriage return and blanks over what was longer)
 the total, megapixels per second since the workers started, and the time left at the pace of the
 images finished so far. A message first clears the line, then the line comes back under it.
 """
+import re
 import time
 
 from frontdoor.errors import write_all
@@ -30,19 +31,31 @@ def progress_text(done, total, megapixels, elapsed, run_done, run_total):
     return f"batch: {done}/{total} images, {rate}, {left}"
 
 
-def summary_lines(failures, total):
-    """The end's list of what failed, each with its reason, in the order of the inputs."""
+def failure_text(image, reason):
+    """The image's name and what went wrong, the name said once: the host's reasons for what it
+    cannot read name the file already ("cannot read in/a.png: truncated ...")."""
+    if re.search(rf"(^|\s){re.escape(image)}(:|\s|$)", reason):
+        return reason
+    return f"{image}: {reason}"
+
+
+def summary_lines(failures, total, order=None):
+    """The end's list of what failed, each with its reason, in the order of the inputs (`order`:
+    each image's place among them; the failures come in the order the workers finish)."""
     if not failures:
         return []
+    if order is not None:
+        failures = sorted(failures, key=lambda failure: order.get(failure[0], len(order)))
     lines = [f"veltane: {len(failures)} of {total} images failed:"]
-    lines.extend(f"  {name}: {reason}" for name, reason in failures)
+    lines.extend(f"  {failure_text(name, reason)}" for name, reason in failures)
     return lines
 
 
 class Progress:
     def __init__(self, total, skipped, run_total, shown=True, write=lambda data: write_all(2, data),
-                 now=time.monotonic):
+                 now=time.monotonic, order=None):
         self.total = total
+        self.order = order
         self.done = skipped
         self.run_total = run_total
         self.run_done = 0
@@ -85,7 +98,7 @@ class Progress:
         self.done += 1
         self.run_done += 1
         self.failures.append((image, reason))
-        self.message(f"veltane: {image}: {reason}")
+        self.message(f"veltane: {failure_text(image, reason)}")
         if not self.drawn:
             self.draw()
 
@@ -94,5 +107,5 @@ class Progress:
         if self.drawn:
             self.write(b"\n")
             self.drawn = 0
-        for line in summary_lines(self.failures, self.total):
+        for line in summary_lines(self.failures, self.total, self.order):
             self.write((line + "\n").encode())

@@ -191,6 +191,39 @@ class ProgressLine(unittest.TestCase):
                                "\rbatch: 2/3 images, 1.0 MP/s, 0:01 left\n"
                                "veltane: 1 of 3 images failed:\n  b.png: truncated\n")
 
+    NAMED = [
+        # image, reason, as shown
+        ("in/a.png", "cannot read in/a.png: truncated: 4 rows declared, 2 present",
+         "cannot read in/a.png: truncated: 4 rows declared, 2 present"),
+        ("in/a.png", "in/a.png is not a PNG file", "in/a.png is not a PNG file"),
+        ("in/a.png", "the module crashed: exception C0000005",
+         "in/a.png: the module crashed: exception C0000005"),
+        # A name inside another name is not the image's.
+        ("a.png", "cannot read in/a.png.bak: gone", "a.png: cannot read in/a.png.bak: gone"),
+        ("a+b.png", "cannot read a+b.png: gone", "cannot read a+b.png: gone"),
+    ]
+
+    def test_a_reason_that_names_its_image_is_shown_without_the_name_again(self):
+        for image, reason, expected in self.NAMED:
+            with self.subTest(reason=reason):
+                shown = []
+                progress = batchprogress.Progress(1, 0, 1, shown=False, write=shown.append)
+                progress.failed(image, reason)
+                progress.finish()
+                self.assertEqual(b"".join(shown).decode(), f"veltane: {expected}\n"
+                                 f"veltane: 1 of 1 images failed:\n  {expected}\n")
+
+    def test_the_summary_lists_failures_in_the_order_of_the_inputs(self):
+        shown = []
+        order = {"c.png": 0, "a.png": 1, "b.png": 2}
+        progress = batchprogress.Progress(3, 0, 3, shown=False, write=shown.append, order=order)
+        for image in ("b.png", "c.png", "a.png"):
+            progress.failed(image, "gone")
+        shown.clear()
+        progress.finish()
+        self.assertEqual(b"".join(shown).decode(), "veltane: 3 of 3 images failed:\n"
+                         "  c.png: gone\n  a.png: gone\n  b.png: gone\n")
+
 
 class Workers(Folder):
     """The loop over the stand-in worker: the same Batch as the real one, with another
