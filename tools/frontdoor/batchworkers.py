@@ -32,6 +32,14 @@ START_ATTEMPTS = 3
 CRASH_EXIT = 3
 
 
+def process_group_of(pid):
+    """The process group of a process, 0 when it has gone."""
+    try:
+        return os.getpgid(pid)
+    except OSError:
+        return 0
+
+
 class Worker:
     def __init__(self, command, env):
         to_worker, self.input = os.pipe()
@@ -53,6 +61,7 @@ class Worker:
         self.note_line = b""
         self.status = None
         self.closed_input = False
+        self.debugger_ended = False  # the watchdog ended Wine's debugger for this worker
         self.open = {self.output, self.notes}  # the pipes not yet at their end
 
     def give(self, job, line):
@@ -82,7 +91,6 @@ class Batch:
         self.fatal = None  # a status that ends the batch: no worker can start
         self.start_failures = 0
         self.ever_ready = False
-        self.debugger_seen = False
         self.filters = {}
         # What workers said before they were ready: the same refusal of the options comes from
         # each of them, and is shown once.
@@ -268,9 +276,8 @@ class Batch:
             self.queue.extendleft(reversed(held))
             return
         first, rest = held[0], held[1:]
-        if self.debugger_seen:
+        if worker.debugger_ended:
             reason = "krfhost crashed and Wine started its debugger, which was ended"
-            self.debugger_seen = False
         elif worker.status in (130, 143):
             reason = f"the worker was ended by a signal (exit status {worker.status})"
         else:
@@ -280,14 +287,18 @@ class Batch:
 
     def watchdog(self):
         """Wine's debugger, started for a crashed worker, would wait for a person: it is ended,
-        which ends the worker it holds."""
-        hosts = {worker.pid for worker in self.workers}
-        for debugger in hostrun.debuggers_below(os.getpid(), hosts):
-            self.debugger_seen = True
+        and so is the worker it holds, found by the process group the debugger inherited from
+        it (a worker that outlived its debugger would hold its images for ever)."""
+        hosts = {worker.pid: worker for worker in self.workers}
+        for debugger in hostrun.debuggers_below(os.getpid(), set(hosts)):
+            crashed = hosts.get(process_group_of(debugger))
             try:
                 os.kill(debugger, signal.SIGKILL)
             except OSError:
                 pass
+            if crashed is not None and crashed.status is None:
+                crashed.debugger_ended = True
+                self.stop_worker(crashed)
 
     # -- the loop
 

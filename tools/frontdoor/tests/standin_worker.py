@@ -1,11 +1,14 @@
 """A stand-in for `krfhost batch`, speaking its protocol over files the tests make: it "smooths" an
 image by writing its bytes reversed, through a temporary file renamed into place.
 
-    standin_worker.py LOG [fail=NAME] [crash=NAME] [die=NAME] [interrupt=NAME] [refuse]
+    standin_worker.py LOG [fail=NAME] [crash=NAME] [die=NAME] [debugger=NAME] [interrupt=NAME]
+                      [refuse]
 
 LOG gets a line "PID NAME" per job begun. `fail`: that image is answered ok false; `crash`: ok
 false, then exit 3 as after a module crash; `die`: the process ends with status 9 and no answer;
-`interrupt`: the image's temporary file is written, the front door gets SIGINT, and the worker
+`debugger`: a process that looks like Wine's debugger is started for the image, in the
+worker's process group and outside its tree as Wine starts it, and the worker waits for ever, as
+a crashed program held by the debugger does; `interrupt`: the image's temporary file is written, the front door gets SIGINT, and the worker
 waits for the signal it passes on, then deletes the temporary file (exit 130 or 143);
 `refuse`: a refusal of the options and exit 2 before it is ready.
 """
@@ -38,6 +41,14 @@ for line in sys.stdin:
         journal.write(f"{os.getpid()} {name}\n")
     if rules.get("die") == name:
         os._exit(9)
+    if rules.get("debugger") == name:
+        if os.fork() == 0:
+            if os.fork() == 0:
+                os.execvp("sleep", ["winedbg", "infinity"])
+            os._exit(0)
+        os.wait()
+        while True:
+            signal.pause()
     if rules.get("fail") == name or rules.get("crash") == name:
         reason = "the module crashed" if rules.get("crash") == name else "damaged: truncated"
         print(json.dumps({"input": job["input"], "ok": False, "reason": reason}), flush=True)

@@ -278,6 +278,25 @@ class Workers(Folder):
                 self.assertEqual(begun["d.png"] != begun["c.png"], fresh)
                 self.assertEqual(begun["b.png"], begun["c.png"])
 
+    def test_a_worker_held_by_wines_debugger_is_ended_with_it_and_its_image_blamed(self):
+        # Should the worker outlive its debugger, the batch would wait for it for ever: the
+        # alarm turns that into a failure.
+        def hung(_number, _frame):
+            raise AssertionError("the batch waits for a worker its debugger held")
+
+        previous = signal.signal(signal.SIGALRM, hung)
+        self.addCleanup(signal.signal, signal.SIGALRM, previous)
+        signal.alarm(30)
+        self.addCleanup(signal.alarm, 0)
+        names = [f"{n}.png" for n in "abcdef"]
+        status, shown, progress = self.run_batch(names, "debugger=c.png", workers=2)
+        signal.alarm(0)
+        self.assertEqual(status, 1, shown)
+        self.assertEqual(progress.failures, [
+            ("in/c.png", "krfhost crashed and Wine started its debugger, which was ended; a "
+                         "fresh worker takes the rest")])
+        self.assertEqual(self.written(names), set(names) - {"c.png"})
+
     def test_workers_refusing_their_options_end_the_batch_with_their_status_once_said(self):
         status, shown, _ = self.run_batch(["a.png", "b.png", "c.png"], "refuse", workers=3)
         self.assertEqual(status, 2)
