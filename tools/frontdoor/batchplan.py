@@ -177,10 +177,11 @@ def plan(images, out, chosen):
         output, written = output_of(image, out, chosen)
         key = os.path.basename(output).casefold()
         if key in claimed:
-            raise Exit(1, f"veltane: batch: {claimed[key]} and {image} would both be written to "
-                          f"{output} (Windows names do not tell case apart); rename one, or "
-                          "batch them into different folders")
-        claimed[key] = image
+            first, first_output = claimed[key]
+            why = " (Windows names do not tell case apart)" if first_output != output else ""
+            raise Exit(1, f"veltane: batch: {first} and {image} would both be written to "
+                          f"{output}{why}; rename one, or batch them into different folders")
+        claimed[key] = (image, output)
         jobs.append(Job(image, output, written))
     try:
         present = {name.casefold(): name for name in os.listdir(out)}

@@ -112,9 +112,10 @@ class Inputs(Folder):
         self.make("x/A.png", "y/a.png", "x/b.pgm", "y/b.png", "z/c.jpg", "z/c.png", "o/D.png",
                   "x/d.png")
         cases = [
-            (["x/A.png", "y/a.png"], "", "x/A.png and y/a.png would both be written to o/a.png"),
-            (["x/b.pgm", "y/b.png"], "", "would both be written to o/b.png"),
-            (["z/c.jpg", "z/c.png"], "png", "would both be written"),
+            (["x/A.png", "y/a.png"], "", "x/A.png and y/a.png would both be written to o/a.png "
+                                         "(Windows names do not tell case apart); rename one"),
+            (["x/b.pgm", "y/b.png"], "", "would both be written to o/b.png; rename one"),
+            (["z/c.jpg", "z/c.png"], "png", "would both be written to o/c.png; rename one"),
             (["x/d.png"], "", "would be written over o/D.png"),
             (["o/D.png"], "", "is an input too"),
         ]
