@@ -240,20 +240,19 @@ EOF
 }
 
 # Two machines through GNU parallel: a stand-in for ssh runs each command in a mount namespace
-# where a second copy of the project (its files with their times, so that nothing rebuilds)
-# stands at the project's path, sharing the built tree and the Wine prefix; each machine gets a
-# home of its own. The transfers, the chunks and the collection of outputs and failures are
-# parallel's and rsync's own.
+# where a second copy of the project stands at the project's path, sharing the built tree and the
+# Wine prefix (its files keep their times, so that nothing rebuilds and the build's record of its
+# sources stays the same); each machine gets a home of its own. The transfers, the chunks and the
+# collection of outputs and failures are parallel's and rsync's own.
 case_hosts() {
     if ! unshare -m true 2>/dev/null; then
         echo "skipped: unshare -m cannot make a mount namespace here (CI runs as root and can)"
-        exit 0
+        exit 77
     fi
     export CLONE="$WORK/clone" HOSTS="$WORK/hosts" JOURNAL="$WORK/journal" ROOT
     rsync -a --exclude=/build --exclude=/.wine --exclude=/.wine-desktop --exclude=/.git \
         --exclude=/.cache --exclude=/out "$ROOT/" "$CLONE/"
     mkdir -p "$CLONE/build" "$CLONE/.wine" "$HOSTS"
-    touch "$CLONE/.second-copy"
     cat >ssh <<'EOF'
 #!/bin/bash
 # ssh [OPTIONS] HOST COMMAND: the command in the second copy of the project, in HOST's home.
@@ -265,7 +264,7 @@ echo "$host $*" >>"$JOURNAL"
 mkdir -p "$HOSTS/$host"
 exec unshare -m bash -c 'mount --bind "$ROOT/build" "$CLONE/build" &&
     mount --bind "$ROOT/.wine" "$CLONE/.wine" && mount --rbind "$CLONE" "$ROOT" &&
-    [[ -e "$ROOT/.second-copy" ]] && cd "$HOSTS/$1" && HOME="$HOSTS/$1" exec bash -c "$2"' \
+    [[ "$(stat -c %i "$ROOT/veltane")" == "$(stat -c %i "$CLONE/veltane")" ]] && cd "$HOSTS/$1" && HOME="$HOSTS/$1" exec bash -c "$2"' \
     - "$host" "$*"
 EOF
     chmod +x ssh
