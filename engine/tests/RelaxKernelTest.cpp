@@ -221,4 +221,39 @@ TEST(RelaxPlane, WakesReachTheRowAboveNextSweepAndTheOthersThisSweep) {
     }
 }
 
+// Every strip sweep answers with the pixels it visited, the number the reference counts, so the
+// sweep loop and the threads' wavefront can rely on one contract whichever kernel runs.
+TEST(StripSweeps, EveryKernelCountsThePixelsItVisitsAsTheReferenceDoes) {
+    struct Shape {
+        int32_t rows;
+        int32_t width;
+    };
+    // One interior row or column, strips of one, of less than eight and of more than sixteen
+    // rows, widths under, at and past the vector kernels' blocks.
+    const Shape shapes[] = {{3, 3}, {3, 40}, {7, 9}, {12, 24}, {18, 33}, {21, 70}, {40, 130}};
+    const FirstPassTable table;
+    std::mt19937 random(1907);
+    for (const Shape& shape : shapes) {
+        KernelBlock start(shape.rows, shape.width);
+        // Flat patches (settle at once) beside noise (stays busy), so counts differ by sweep.
+        std::uniform_int_distribution<int> noise(0, 60);
+        start.Fill([&](int32_t y, int32_t x) {
+            return static_cast<uint8_t>(((x / 5 + y / 4) % 2 == 0) ? 128 : 100 + noise(random));
+        });
+        KernelBlock expectedBlock = start;
+        const std::vector<int64_t> expected =
+            VisitsBySweep(kernels.back(), expectedBlock, table, table.bw, 25.0f, 4);
+        ASSERT_FALSE(kernels.back().fast);
+        for (const KernelUnderTest& kernel : EngineKernels()) {
+            KernelBlock block = start;
+            const std::vector<int64_t> visits =
+                VisitsBySweep(kernel, block, table, table.bw, 25.0f, 4);
+            EXPECT_EQ(visits, expected)
+                << kernel.name << " on " << shape.rows << " x " << shape.width;
+            EXPECT_EQ(block.work, expectedBlock.work)
+                << kernel.name << " on " << shape.rows << " x " << shape.width;
+        }
+    }
+}
+
 } // namespace
