@@ -1,11 +1,14 @@
 // The relaxation kernel: sweeps, activity, clamps and the odd shapes of block.
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
+
 #include <random>
 #include <vector>
 
 #include "engine/EngineConstants.h"
 #include "engine/ResponseTable.h"
+#include "engine/StripSweep.h"
 #include "engine/tests/KernelTestSupport.h"
 
 namespace {
@@ -254,6 +257,43 @@ TEST(StripSweeps, EveryKernelCountsThePixelsItVisitsAsTheReferenceDoes) {
                 << kernel.name << " on " << shape.rows << " x " << shape.width;
         }
     }
+}
+
+// Whether the processor and the system offer AVX2, read here straight from the processor: its
+// feature bits, and the system's word that it saves the vector registers' upper halves.
+bool ProcessorReportsAvx2() {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
+        return false;
+    }
+    const bool avx = (c & bit_AVX) != 0;
+    const bool savedBySystem = (c & bit_OSXSAVE) != 0;
+    if (!avx || !savedBySystem) {
+        return false;
+    }
+    unsigned low = 0;
+    unsigned high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 6u) != 6u) {
+        return false;
+    }
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
+        return false;
+    }
+    return (b & bit_AVX2) != 0;
+}
+
+TEST(StripSweeps, TheAvx2KernelIsOfferedExactlyWhereTheProcessorHasIt) {
+    EXPECT_EQ(RelaxKernelAvailable(relaxKernelAvx2), ProcessorReportsAvx2());
+    EXPECT_TRUE(RelaxKernelAvailable(relaxKernelPortable));
+    EXPECT_TRUE(RelaxKernelAvailable(relaxKernelSse2));
+    EXPECT_EQ(ChooseRelaxKernel(relaxKernelAvx2), ProcessorReportsAvx2());
+    ChooseRelaxKernel(relaxKernelAutomatic);
+    // The automatic choice is the widest there is.
+    EXPECT_STREQ(CurrentStripKernel().name, ProcessorReportsAvx2() ? "avx2" : "sse2");
 }
 
 } // namespace
