@@ -116,6 +116,9 @@ void RecordProgress(void* context, int32_t done, int32_t total) {
 
 int32_t Ticks(void* context) {
     TestHost* host = static_cast<TestHost*>(context);
+    if (std::this_thread::get_id() != host->caller) {
+        host->calledOffCaller = true;
+    }
     ++host->tickCalls;
     host->ticks += host->tickStep;
     return host->ticks;
@@ -123,6 +126,9 @@ int32_t Ticks(void* context) {
 
 void Blink(void* context) {
     TestHost* host = static_cast<TestHost*>(context);
+    if (std::this_thread::get_id() != host->caller) {
+        host->calledOffCaller = true;
+    }
     ++host->busyBlinks;
     host->blinkTicks.push_back(host->ticks);
 }

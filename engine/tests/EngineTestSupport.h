@@ -78,7 +78,8 @@ struct TestHost {
     std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> askedOffCaller{
         false}; // a question came from another thread than the caller's
-    std::atomic<bool> calledOffCaller{false}; // a request or report came from another thread
+    // A request, a report, a tick or a blink came from another thread.
+    std::atomic<bool> calledOffCaller{false};
     CountingAllocator allocator;
     ThreadService threadService;
 
