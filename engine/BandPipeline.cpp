@@ -360,16 +360,18 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
             }
             continue;
         }
-        // The caller smooths only when no worker started: else it stays free to fetch and write,
-        // which the workers wait for.
+        // The caller smooths when no worker started, and once every band is in: before that it
+        // stays free to fetch, which the workers wait for. Writing back can wait for its
+        // band-plane, since no worker waits for it then.
+        const bool smooths = pipeline->workerCount == 0 || fetched == plan.bandCount;
         int32_t task = 0;
-        if (pipeline->workerCount == 0 && TakeTask(pipeline, &task)) {
+        if (smooths && TakeTask(pipeline, &task)) {
             RunTask(pipeline, task, callerSet);
             continue;
         }
-        WaitUntil(pipeline->signal, [pipeline, oldest] {
+        WaitUntil(pipeline->signal, [pipeline, oldest, smooths] {
             return oldest->planesLeft.load(std::memory_order_seq_cst) == 0 ||
-                   (pipeline->workerCount == 0 && TaskWaiting(pipeline));
+                   (smooths && TaskWaiting(pipeline));
         });
     }
 
