@@ -360,10 +360,12 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
             }
             continue;
         }
-        // The caller smooths when no worker started, and once every band is in: before that it
-        // stays free to fetch, which the workers wait for. Writing back can wait for its
-        // band-plane, since no worker waits for it then.
-        const bool smooths = pipeline->workerCount == 0 || fetched == plan.bandCount;
+        // Nothing to fetch or write now: the caller smooths a band-plane itself while the ones
+        // waiting cover every worker (or no band is left to fetch), so that no worker waits for
+        // the fetching the caller puts off meanwhile. Else it sleeps, ready to fetch.
+        const int32_t waiting = pipeline->posted.load(std::memory_order_seq_cst) -
+                                pipeline->taken.load(std::memory_order_seq_cst);
+        const bool smooths = waiting > pipeline->workerCount || fetched == plan.bandCount;
         int32_t task = 0;
         if (smooths && TakeTask(pipeline, &task)) {
             RunTask(pipeline, task, callerSet);
