@@ -169,6 +169,12 @@ void* StartThread(void* context, void (*run)(void*), void* argument) {
         return nullptr;
     }
     ++service.started;
+    if (service.beforeRun) {
+        return new std::thread([run, argument, before = service.beforeRun] {
+            before();
+            run(argument);
+        });
+    }
     return new std::thread(run, argument);
 }
 
@@ -222,6 +228,7 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     host.tickStep = setup.tickStep;
     host.allocator.failAt = setup.failAllocation;
     host.threadService.failFrom = setup.failThreadFrom;
+    host.threadService.beforeRun = setup.beforeWorkerRuns;
     EngineSeam seam = MakeSeam(&host, setup.radius, setup.threshold, setup.quality, setup.mode,
                                setup.bufferBudget, setup.inDialog);
     seam.threads = setup.threads;

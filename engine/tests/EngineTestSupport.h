@@ -44,6 +44,7 @@ struct ThreadService {
     int32_t attempts = 0;
     int32_t started = 0;
     int32_t joined = 0;
+    std::function<void()> beforeRun; // on each started thread, before the engine's work
 };
 
 // Plays the host for band requests: each request gets freshly allocated copies of the requested
@@ -133,6 +134,7 @@ struct RunSetup {
     bool asksToStop = false;    // the seam has a shouldStop, answering yes at stopAtAsk
     int64_t stopAtAsk = 0;
     std::function<void(const BandRequest&)> serving; // see TestHost
+    std::function<void()> beforeWorkerRuns;          // see ThreadService
 };
 
 // Runs the engine (fast or reference) over `image`; the output starts as `outputFill` everywhere.
