@@ -10,10 +10,11 @@ import math
 
 # Kinds of goal: the figure at most LIMIT times the peer's; the figure at least LIMIT times faster
 # than the peer's (the peer's time over the figure's); the figure itself under LIMIT, the peer
-# shown beside it.
+# shown beside it; the figure at most LIMIT more than the peer's.
 AT_MOST = "at most"
 FASTER_BY = "faster by"
 UNDER = "under"
+AT_MOST_MORE = "at most more"
 
 # The preview's goal under Wine at every quality, in milliseconds.
 PREVIEW_LIMIT_MS = 50.0
@@ -49,9 +50,12 @@ def verdict(entry):
     if entry.get("same") not in (None, True):
         return "MISS"
     kind, limit = entry["kind"], entry["limit"]
+    figure, peer = entry.get("figure"), entry.get("peer")
     if kind == UNDER:
-        figure = entry.get("figure")
         met = finite(figure) and 0 <= figure < limit
+    elif kind == AT_MOST_MORE:
+        met = finite(figure) and finite(peer) and figure >= 0 and peer >= 0 and \
+            figure - peer <= limit
     else:
         value = ratio(entry)
         met = math.isfinite(value) and (value <= limit if kind == AT_MOST else value >= limit)
@@ -66,8 +70,14 @@ def number(value, unit):
 
 def comparison(entry):
     value = ratio(entry)
-    shown = f"{value:.2f}" if math.isfinite(value) else "-"
+    # Ratios far below 1 (a share of processor time) keep two figures that count.
+    shown = "-" if not math.isfinite(value) else f"{value:.2f}" if value >= 0.1 else \
+        f"{value:.2g}"
     limit, unit = entry["limit"], entry["unit"]
+    if entry["kind"] == AT_MOST_MORE:
+        figure, peer = entry.get("figure"), entry.get("peer")
+        more = f"{figure - peer:+.3f} {unit}" if finite(figure) and finite(peer) else "-"
+        return f"{more} more (at most +{limit:g} {unit})"
     if entry["kind"] == FASTER_BY:
         return f"{shown}x faster (at least {limit:g}x)"
     if entry["kind"] == AT_MOST:

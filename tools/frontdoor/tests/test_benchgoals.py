@@ -6,7 +6,7 @@ import tempfile
 import unittest
 
 from frontdoor import benchgoals
-from frontdoor.benchgoals import AT_MOST, FASTER_BY, UNDER
+from frontdoor.benchgoals import AT_MOST, AT_MOST_MORE, FASTER_BY, UNDER
 
 
 def make(kind, limit, figure, peer, same=None, unit="s"):
@@ -38,6 +38,12 @@ class Verdict(unittest.TestCase):
             ("a figure of no time", make(FASTER_BY, 4.0, 0.0, 1.0), "MISS"),
             ("a negative bound figure", make(UNDER, 50.0, -1.0, 10.0, unit="ms"), "MISS"),
             ("an infinite figure", make(UNDER, 50.0, math.inf, 10.0, unit="ms"), "MISS"),
+            ("at most 0.05 s more: 0.04 more", make(AT_MOST_MORE, 0.05, 0.54, 0.5), "PASS"),
+            ("at most 0.05 s more: faster", make(AT_MOST_MORE, 0.05, 0.4, 0.5), "PASS"),
+            ("at most 0.05 s more: 0.06 more", make(AT_MOST_MORE, 0.05, 0.56, 0.5), "MISS"),
+            ("at most more without a peer", make(AT_MOST_MORE, 0.05, 0.5, math.nan), "MISS"),
+            ("under 1 % of the run", make(AT_MOST, 0.01, 0.02, 4.0), "PASS"),
+            ("over 1 % of the run", make(AT_MOST, 0.01, 0.05, 4.0), "MISS"),
         ]
         for description, entry, expected in cases:
             with self.subTest(case=description):
@@ -68,6 +74,11 @@ class Lines(unittest.TestCase):
              "2 of 9 bytes differ, by at most 1: MISS"),
             ("a bound in milliseconds", make(UNDER, 50.0, 23.46, 38.2, unit="ms"),
              "  case: abc1234 23.5 ms against peer 38.2 ms, ratio 0.61, goal under 50 ms: PASS"),
+            ("a small share", make(AT_MOST, 0.01, 0.02, 4.0),
+             "  case: abc1234 0.020 s against peer 4.000 s, ratio 0.005 (at most 0.01): PASS"),
+            ("a difference", make(AT_MOST_MORE, 0.05, 0.62, 0.5),
+             "  case: abc1234 0.620 s against peer 0.500 s, +0.120 s more (at most +0.05 s): "
+             "MISS"),
             ("figures missing", make(AT_MOST, 1.0, math.nan, None),
              "  case: abc1234 - against peer -, ratio - (at most 1.00): MISS"),
         ]
