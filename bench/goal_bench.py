@@ -166,9 +166,10 @@ def against_baseline(args, work):
         for index, measure in enumerate(measures):
             measure_pairs = [(ours[index], theirs[index]) for ours, theirs in pairs]
             ours, theirs = medians(measure_pairs)
+            judged = f"{theirs / ours:.2f}x faster" if kind == FASTER_BY else \
+                f"ratio {ours / theirs:.2f}"
             print(f"  {name}, {threads_label}, {measure:<12}: shipped {ours:.3f} s, {base} "
-                  f"{theirs:.3f} s, {theirs / ours:.2f}x faster   pairs: "
-                  f"{pairs_text(measure_pairs)}")
+                  f"{theirs:.3f} s, {judged}   pairs: {pairs_text(measure_pairs)}")
             goals.append(benchgoals.goal(
                 f"{name}, {threads_label}, {measure} against {base}", kind, limit, ours, theirs,
                 commit=args.commit, peer_name=base, same=same, pairs=measure_pairs))

@@ -122,14 +122,16 @@ def bench(root, arguments):
                  "--native", f"{results}/engine.json",
                  "--native-baseline", f"{results}/engine-baseline.json",
                  "--baseline-engine-bench", os.path.join(baseline, "bench", "bin", "engine_bench"),
-                 "--peer", os.path.join(root, "bench", "opencv_peer.py")])
+                 "--peer", os.path.join(root, "bench", "opencv_peer.py"),
+                 "--goals", goals, "--commit", commit])
     # The same with every core kept busy by another process: one thread against every core.
     run_or_exit(["/usr/bin/python3", os.path.join(root, "bench", "loaded_bench.py"),
                  "--photo", photo, "--krfhost", krfhost,
-                 "--engine-bench", os.path.join(bench_bin, "engine_bench")])
+                 "--engine-bench", os.path.join(bench_bin, "engine_bench"),
+                 "--goals", goals, "--commit", commit])
     # The host's PNG and JPEG reading and writing against OpenCV's, in interleaved pairs.
     run_or_exit(["/usr/bin/python3", os.path.join(root, "bench", "codec_bench.py"),
-                 "--photo", photo, "--krfhost", krfhost])
+                 "--photo", photo, "--krfhost", krfhost, "--goals", goals, "--commit", commit])
     # The end to end goals: the whole smooth command against OpenCV's whole process, and the
     # shipped module against the vector baseline's.
     vector_baseline = baseline_build(root, BENCH_VECTOR_BASELINE)
@@ -154,7 +156,8 @@ def bench(root, arguments):
     run_or_exit(["wine", os.path.join(win32_bin, "preview_latency_timing.exe")])
     run_or_exit(["wine", os.path.join(win32_bin, "engine_wine_timing.exe"), windows_photo, "3"])
     # What the front door adds to a run, and what its watchdog costs while the host runs.
-    run_or_exit([sys.executable, "-B", os.path.join(root, "bench", "frontdoor_bench.py"), root])
+    run_or_exit([sys.executable, "-B", os.path.join(root, "bench", "frontdoor_bench.py"), root,
+                 "--goals", goals, "--commit", commit])
     benchgoals.record(goals, benchgoals.preview_goals(
         read_figures(f"{results}/preview-native.json"),
         read_figures(f"{results}/preview-wine.json"), commit))
