@@ -1,4 +1,10 @@
-"""Seed corpora for the fuzz targets: small well-formed files of each kind, as the tests use."""
+"""Seed corpora for the fuzz targets: small well-formed files of each kind, as the tests use.
+
+make_seeds.py [--complete] OUT ROOT WIN32_TREE makes OUT/TARGET/ afresh. Some seeds are files of
+the built Windows tree (module files, the property list, the layouts) or come from ImageMagick;
+with --complete every one must be there (the tests replay them all), else a missing one is left
+out.
+"""
 import os
 import shutil
 import struct
@@ -6,7 +12,21 @@ import subprocess
 import sys
 import zlib
 
-out, root, win32 = sys.argv[1], sys.argv[2], sys.argv[3]
+arguments = sys.argv[1:]
+complete = "--complete" in arguments
+if complete:
+    arguments.remove("--complete")
+out, root, win32 = arguments
+shutil.rmtree(out, ignore_errors=True)
+missing = []
+
+
+def put_file(target, path):
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            put(target, os.path.basename(path), f.read())
+    else:
+        missing.append(path)
 
 
 def put(target, name, data):
@@ -57,11 +77,14 @@ images = {
 }
 formats = {".png": 0, ".bmp": 1, ".tga": 2, ".jpg": 3, ".ppm": 4, ".pgm": 4}
 jpeg = os.path.join(out, "seed.jpg")
+os.makedirs(out, exist_ok=True)
 if shutil.which("convert") and subprocess.run(
         ["convert", "-size", "16x8", "gradient:red-blue", jpeg], capture_output=True).returncode == 0:
     with open(jpeg, "rb") as f:
         images["gradient.jpg"] = f.read()
     os.remove(jpeg)
+else:
+    missing.append("a JPEG from ImageMagick's convert")
 for name, data in images.items():
     put("image_reader", name, bytes([formats[os.path.splitext(name)[1]]]) + data)
 
@@ -76,21 +99,16 @@ put("action_file", "readme.json", b"""{"format": "krfhost action", "version": 1,
 put("action_file", "empty.json", b'{"format": "krfhost action", "version": 1, "event": '
     b'{"class": "Fltr", "id": "Vltn"}, "playInfo": -32768, "descriptor": []}')
 
-generated = os.path.join(win32, "resources", "generated", "pipl.bin")
-if os.path.exists(generated):
-    with open(generated, "rb") as f:
-        put("property_list", "pipl.bin", f.read())
+put_file("property_list", os.path.join(win32, "resources", "generated", "pipl.bin"))
 for module in ("bin/VELDRAN.KRF", "bin/faulty/FAULTC.KRF", "bin/PLUGIN.dll"):
-    path = os.path.join(win32, module)
-    if os.path.exists(path):
-        with open(path, "rb") as f:
-            put("module_resources", os.path.basename(path), f.read())
+    put_file("module_resources", os.path.join(win32, module))
 
 # Layout resources are the script after a two-byte mark, as the resource generator writes them
 # with their ids filled in.
 layouts = os.path.join(win32, "resources", "generated")
 for name in ("parameters.exvw", "about.exvw"):
-    path = os.path.join(layouts, name)
-    if os.path.exists(path):
-        with open(path, "rb") as f:
-            put("layout_script", name, f.read())
+    put_file("layout_script", os.path.join(layouts, name))
+
+if missing and complete:
+    sys.exit("make_seeds.py: seeds missing (build the Windows tree first: ./veltane build): " +
+             ", ".join(missing))
