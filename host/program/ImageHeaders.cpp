@@ -7,6 +7,7 @@
 
 #include "host/program/ImageBytes.h"
 #include "host/program/JobError.h"
+#include "host/program/JpegChecks.h"
 #include "host/program/PngChecks.h"
 
 using namespace image_bytes;
@@ -256,6 +257,7 @@ void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
         break;
     case ImageFormat::jpeg:
         CheckJpegLength(bytes, declared, name);
+        CheckJpegTables(bytes, name);
         break;
     }
 }

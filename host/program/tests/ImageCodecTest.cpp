@@ -108,8 +108,24 @@ std::vector<uint8_t> Damaged(std::vector<uint8_t> bytes,
     return bytes;
 }
 
+// Where the first segment with this marker starts (its 0xFF), in a file of the host's own.
+size_t MarkerAt(const std::vector<uint8_t>& bytes, uint8_t marker) {
+    for (size_t at = 2; at + 1 < bytes.size(); ++at) {
+        if (bytes[at] == 0xFF && bytes[at + 1] == marker) {
+            return at;
+        }
+    }
+    ADD_FAILURE() << "no marker " << int(marker);
+    return 0;
+}
+
 TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
     const std::vector<uint8_t> png = EncodeImage(Gradient(4, 4, 3), ImageFormat::png);
+    const std::vector<uint8_t> jpeg = EncodeImage(Gradient(16, 16, 3), ImageFormat::jpeg);
+    // A Huffman table counted after the scan, where the decoder reads tables too: 255 codes of
+    // 15 bits and 2 of 16.
+    const std::vector<uint8_t> tableAfterScan = {0xFF, 0xC4, 0x00, 0x13, 0x10, 0, 0, 0, 0,    0, 0,
+                                                 0,    0,    0,    0,    0,    0, 0, 0, 0xFF, 2};
     const std::vector<uint8_t> truncatedPng(png.begin(), png.begin() + png.size() / 2);
     const BadFile cases[] = {
         {{}, ImageFormat::png, "is empty"},
@@ -144,6 +160,13 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
          "the BMP uses compression 255; the host reads uncompressed BMP files only"},
         {Damaged(EncodeImage(Gradient(5, 6, 3), ImageFormat::bmp), [](auto& b) { b.resize(40); }),
          ImageFormat::bmp, "truncated: the BMP header needs 54 bytes, the file has 40"},
+        {Damaged(jpeg, [](auto& b) { b[MarkerAt(b, 0xC4) + 20] = 0xFF; }), ImageFormat::jpeg,
+         "codes; a table holds at most 256"},
+        {Damaged(
+             jpeg,
+             [&](auto& b) { b.insert(b.end() - 2, tableAfterScan.begin(), tableAfterScan.end()); }),
+         ImageFormat::jpeg,
+         "the JPEG's Huffman table 0 declares 257 codes; a table holds at most 256"},
     };
     for (const BadFile& bad : cases) {
         try {
