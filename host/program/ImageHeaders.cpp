@@ -8,6 +8,7 @@
 #include "host/program/ImageBytes.h"
 #include "host/program/JobError.h"
 #include "host/program/JpegChecks.h"
+#include "host/program/JpegScans.h"
 #include "host/program/PngChecks.h"
 
 using namespace image_bytes;
@@ -258,6 +259,7 @@ void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
     case ImageFormat::jpeg:
         CheckJpegLength(bytes, declared, name);
         CheckJpegTables(bytes, name);
+        CheckJpegScans(bytes, name);
         break;
     }
 }

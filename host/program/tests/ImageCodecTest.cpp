@@ -124,6 +124,12 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
     const std::vector<uint8_t> jpeg = EncodeImage(Gradient(16, 16, 3), ImageFormat::jpeg);
     // A Huffman table counted after the scan, where the decoder reads tables too: 255 codes of
     // 15 bits and 2 of 16.
+    // Strips of 64 rows joined by restart markers; its one scan names components 1, 2 and 3.
+    const std::vector<uint8_t> tall = EncodeImage(Gradient(16, 200, 3), ImageFormat::jpeg);
+    const auto scanDataAt = [](const std::vector<uint8_t>& b) {
+        const size_t scan = MarkerAt(b, 0xDA);
+        return scan + 2 + size_t(b[scan + 2] << 8 | b[scan + 3]);
+    };
     const std::vector<uint8_t> tableAfterScan = {0xFF, 0xC4, 0x00, 0x13, 0x10, 0, 0, 0, 0,    0, 0,
                                                  0,    0,    0,    0,    0,    0, 0, 0, 0xFF, 2};
     const std::vector<uint8_t> truncatedPng(png.begin(), png.begin() + png.size() / 2);
@@ -167,6 +173,23 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
              [&](auto& b) { b.insert(b.end() - 2, tableAfterScan.begin(), tableAfterScan.end()); }),
          ImageFormat::jpeg,
          "the JPEG's Huffman table 0 declares 257 codes; a table holds at most 256"},
+        // The decoder takes a marker in the coded data for the data's end and makes up the
+        // rest of the image.
+        {Damaged(tall,
+                 [&](auto& b) {
+                     b.insert(b.begin() + long(scanDataAt(b) + 4), {0xFF, 0xD9});
+                 }),
+         ImageFormat::jpeg, "truncated: the JPEG data ends early"},
+        {Damaged(tall,
+                 [](auto& b) {
+                     const size_t restart = MarkerAt(b, 0xD0);
+                     b.erase(b.begin() + long(restart), b.begin() + long(restart) + 2);
+                 }),
+         ImageFormat::jpeg, "the JPEG data lacks the restart marker after 16 of its 50 MCUs"},
+        {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 6] = 0x33; }), ImageFormat::jpeg,
+         "a scan of the JPEG uses DC Huffman table 3, which the file does not define"},
+        {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 9] = 2; }), ImageFormat::jpeg,
+         "a scan of the JPEG names its component 2 twice"},
     };
     for (const BadFile& bad : cases) {
         try {
