@@ -17,9 +17,9 @@
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
 #include "engine/RelaxKernel.h"
-#include "preview/pixels/PreviewGeometry.h"
-#include "preview/pixels/ResultCopies.h"
-#include "preview/pixels/SourceCopies.h"
+#include "pixels/PreviewGeometry.h"
+#include "pixels/ResultCopies.h"
+#include "pixels/SourceCopies.h"
 
 namespace {
 

@@ -2,11 +2,12 @@
 
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
-#include "dialog/DialogPainting.h"
 #include "dialog/ModalDialog.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ModuleInstance.h"
 #include "resources/ResourceIds.h"
+#include "state/FilterGlobals.h"
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
+#include "ui/DialogPainting.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ INT_PTR ShowAboutBox(FilterGlobals* globals) {
     if (dialogTemplate == nullptr) {
         return 0;
     }
+    // The box is a dialog of its own: its session starts afresh.
+    Module().dialog = DialogSession{};
     return RunModalDialog(static_cast<const DLGTEMPLATE*>(dialogTemplate), owner, &AboutDlgProc);
 }
 

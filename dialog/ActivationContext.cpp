@@ -1,7 +1,7 @@
 #include "dialog/ActivationContext.h"
 
 #include "dialog/ProcedureAddress.h"
-#include "entry/ModuleInstance.h"
+#include "state/ModuleInstance.h"
 
 namespace {
 

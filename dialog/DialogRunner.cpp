@@ -3,23 +3,19 @@
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
-#include "dialog/DialogCursors.h"
-#include "dialog/DialogPainting.h"
 #include "dialog/MessageHook.h"
 #include "dialog/ModalDialog.h"
 #include "dialog/ParamDialog.h"
 #include "dialog/PreviewClass.h"
 #include "dialog/ThreeDControls.h"
 #include "dialog/WatchProperty.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ModuleInstance.h"
-#include "entry/OperatingSystemFlags.h"
 #include "resources/ResourceIds.h"
-
-uint32_t sliderMessage = 0;
-HWND dialogOwner = nullptr;
-HCURSOR arrowCursor = nullptr;
-HCURSOR handCursor = nullptr;
+#include "state/FilterGlobals.h"
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
+#include "state/OperatingSystemFlags.h"
+#include "ui/DialogCursors.h"
+#include "ui/DialogPainting.h"
 
 namespace {
 
@@ -38,14 +34,13 @@ int32_t ShowWithHookAndProperty(const HostFilterRecord* record) {
     }
     InstallMessageHook();
     SetWatchProperty(record, 1);
-    dialogOwner = HostMainWindow(record);
-    arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
-    handCursor = LoadCursorA(moduleInstance, "HAND");
+    Module().dialogOwner = HostMainWindow(record);
+    LoadDialogCursors();
 
     int32_t result = 0;
     if (const void* dialogTemplate = PIDMWinExpressDialog(moduleInstance, parameterDialogLayout)) {
         result = static_cast<int32_t>(RunModalDialog(
-            static_cast<const DLGTEMPLATE*>(dialogTemplate), dialogOwner, &ParamDlgProc));
+            static_cast<const DLGTEMPLATE*>(dialogTemplate), Module().dialogOwner, &ParamDlgProc));
     }
 
     SetWatchProperty(record, 0);
@@ -60,14 +55,17 @@ int32_t ShowWithHookAndProperty(const HostFilterRecord* record) {
 
 int32_t RunParameterDialog() {
     const HostFilterRecord* record = FilterRecordOf(currentGlobals);
+    // Everything that lives as long as one dialog starts afresh here; what the last dialog left
+    // (Reset still showing, a press aimed at a button) never reaches this one.
+    Module().dialog = DialogSession{};
     if (!isVersion4OrLater) {
         LoadThreeDControls();
     }
 
     int32_t result = previewClassRefusedError;
-    sliderMessage = 0;
+    Module().sliderMessage = 0;
     if (RegisterPreviewClass(moduleInstance) == 0) {
-        if (RegisterSlider(moduleInstance, &sliderMessage) == 0) {
+        if (RegisterSlider(moduleInstance, &Module().sliderMessage) == 0) {
             result = dialogNotShownError;
         } else {
             result = ShowWithHookAndProperty(record);

@@ -7,14 +7,15 @@
 
 #include "contract/UtilityLibrary.h"
 #include "dialog/DecimalText.h"
-#include "dialog/DialogItems.h"
-#include "dialog/DialogValues.h"
 #include "dialog/MessageHook.h"
 #include "dialog/ParamDialog.h"
-#include "entry/ModuleInstance.h"
-#include "entry/OperatingSystemFlags.h"
-#include "preview/PreviewState.h"
 #include "resources/ResourceIds.h"
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
+#include "state/OperatingSystemFlags.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
+#include "ui/DialogValues.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void InvalidatePreview(HWND dialog) {
 }
 
 bool WarningWanted() {
-    return warningsEnabled && !aimedAtCancel;
+    return Module().warningsEnabled && !Module().dialog.aimedAtCancel;
 }
 
 // Not a number: the last good value goes back into the field.
@@ -184,7 +185,7 @@ void FieldChanged(HWND dialog, int field, int slider) {
 }
 
 void FieldLeft(HWND dialog, int field, int slider) {
-    if (isWin32s && aimedAtButton) {
+    if (isWin32s && Module().dialog.aimedAtButton) {
         return; // the button's command checks the fields itself
     }
     float value = 0;

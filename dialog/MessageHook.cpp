@@ -1,16 +1,11 @@
 #include "dialog/MessageHook.h"
 
 #include "contract/UtilityLibrary.h"
-#include "dialog/DialogItems.h"
-#include "entry/ModuleInstance.h"
-#include "entry/OperatingSystemFlags.h"
 #include "resources/ResourceIds.h"
-
-HHOOK messageHook = nullptr;
-HWND activeDialog = nullptr;
-bool resetMode = false;
-bool aimedAtCancel = false;
-bool aimedAtButton = false;
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
+#include "state/OperatingSystemFlags.h"
+#include "ui/DialogItems.h"
 
 namespace {
 
@@ -20,42 +15,42 @@ constexpr int labelBufferSize = 256;
 void ShowCancelLabel(uint32_t textId) {
     char label[labelBufferSize];
     if (PIZLoadString(moduleInstance, textId, label, labelBufferSize) != 0) {
-        SetDlgItemTextA(activeDialog, cancelItem, label);
+        SetDlgItemTextA(Module().dialog.activeDialog, cancelItem, label);
     }
 }
 
 // The Cancel button's label follows the Alt key, changed only on its transitions.
 void FollowAltKey() {
     const bool altDown = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
-    if (altDown && !resetMode) {
-        resetMode = true;
+    if (altDown && !Module().dialog.resetMode) {
+        Module().dialog.resetMode = true;
         ShowCancelLabel(resetLabelText);
-    } else if (!altDown && resetMode) {
-        resetMode = false;
+    } else if (!altDown && Module().dialog.resetMode) {
+        Module().dialog.resetMode = false;
         ShowCancelLabel(cancelLabelText);
     }
 }
 
 bool IsItem(HWND window, int item) {
-    return window == GetDlgItem(activeDialog, item);
+    return window == GetDlgItem(Module().dialog.activeDialog, item);
 }
 
 } // namespace
 
 int InstallMessageHook() {
-    if (messageHook != nullptr) {
+    if (Module().dialog.messageHook != nullptr) {
         return 0;
     }
-    messageHook =
+    Module().dialog.messageHook =
         SetWindowsHookExA(WH_MSGFILTER, &MessageFilterHook, moduleInstance, GetCurrentThreadId());
-    return messageHook != nullptr ? 1 : -1;
+    return Module().dialog.messageHook != nullptr ? 1 : -1;
 }
 
 void RemoveMessageHook() {
-    if (messageHook != nullptr) {
-        UnhookWindowsHookEx(messageHook);
-        messageHook = nullptr;
-        activeDialog = nullptr;
+    if (Module().dialog.messageHook != nullptr) {
+        UnhookWindowsHookEx(Module().dialog.messageHook);
+        Module().dialog.messageHook = nullptr;
+        Module().dialog.activeDialog = nullptr;
     }
 }
 
@@ -63,14 +58,15 @@ LRESULT CALLBACK MessageFilterHook(int code, WPARAM wParam, LPARAM lParam) {
     const MSG* message = reinterpret_cast<const MSG*>(lParam);
     // Only messages of the dialog's own loop that are meant for one of its controls: the true
     // parent, since an owned window (a message box) reports its owner as its parent too.
-    if (code == dialogLoopCode && activeDialog != nullptr && message != nullptr &&
-        GetAncestor(message->hwnd, GA_PARENT) == activeDialog) {
+    if (code == dialogLoopCode && Module().dialog.activeDialog != nullptr && message != nullptr &&
+        GetAncestor(message->hwnd, GA_PARENT) == Module().dialog.activeDialog) {
         FollowAltKey();
         if (isWin32s) {
-            aimedAtButton = IsItem(message->hwnd, okItem) || IsItem(message->hwnd, cancelItem) ||
-                            IsItem(message->hwnd, zoomInItem) || IsItem(message->hwnd, zoomOutItem);
+            Module().dialog.aimedAtButton =
+                IsItem(message->hwnd, okItem) || IsItem(message->hwnd, cancelItem) ||
+                IsItem(message->hwnd, zoomInItem) || IsItem(message->hwnd, zoomOutItem);
         }
-        aimedAtCancel = IsItem(message->hwnd, cancelItem);
+        Module().dialog.aimedAtCancel = IsItem(message->hwnd, cancelItem);
     }
-    return CallNextHookEx(messageHook, code, wParam, lParam);
+    return CallNextHookEx(Module().dialog.messageHook, code, wParam, lParam);
 }

@@ -4,11 +4,7 @@
 
 #include <windows.h>
 
-extern HHOOK messageHook;  // null when none is installed
-extern HWND activeDialog;  // the parameter dialog once activated; null after removal
-extern bool resetMode;     // the Cancel button reads "Reset"
-extern bool aimedAtCancel; // the last message for a control of the dialog went to Cancel
-extern bool aimedAtButton; // Win32s only: it went to OK, Cancel or a zoom button
+// What the hook watches lives in the dialog's session (state/ModuleState.h).
 
 // Installs the hook for this thread: 1 when installed, 0 when one was installed already, -1 when
 // the system refused it (none is installed then; the dialog works without the Alt key).

@@ -1,7 +1,7 @@
 #include "dialog/ModalDialog.h"
 
 #include "dialog/ActivationContext.h"
-#include "entry/ModuleInstance.h"
+#include "state/ModuleInstance.h"
 
 INT_PTR RunModalDialog(const DLGTEMPLATE* dialogTemplate, HWND owner, DLGPROC procedure) {
     ActivationScope scope;

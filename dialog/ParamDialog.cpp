@@ -5,27 +5,25 @@
 
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
-#include "dialog/DialogCursors.h"
-#include "dialog/DialogItems.h"
-#include "dialog/DialogPainting.h"
 #include "dialog/DialogRunner.h"
-#include "dialog/DialogValues.h"
 #include "dialog/FieldValidation.h"
 #include "dialog/MessageHook.h"
 #include "dialog/ThreeDControls.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ModuleInstance.h"
-#include "entry/OperatingSystemFlags.h"
-#include "entry/ParamBlock.h"
 #include "preview/PreviewBuffers.h"
-#include "preview/PreviewState.h"
 #include "preview/PreviewTick.h"
 #include "preview/PreviewWindow.h"
 #include "preview/PreviewZoom.h"
 #include "resources/ResourceIds.h"
-
-bool warningsEnabled = false;
-HFONT zoomOutFont = nullptr;
+#include "state/FilterGlobals.h"
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
+#include "state/OperatingSystemFlags.h"
+#include "state/ParamBlock.h"
+#include "state/PreviewState.h"
+#include "ui/DialogCursors.h"
+#include "ui/DialogItems.h"
+#include "ui/DialogPainting.h"
+#include "ui/DialogValues.h"
 
 namespace {
 
@@ -91,11 +89,11 @@ void ShowSliderValues(HWND dialog, bool opening) {
 }
 
 void MakeZoomOutFont(HWND dialog) {
-    zoomOutFont =
+    Module().dialog.zoomOutFont =
         CreateFontA(-1, 6, 0, 0, 1000, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_CHARACTER_PRECIS,
                     CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
-    SendDlgItemMessageA(dialog, zoomOutItem, WM_SETFONT, reinterpret_cast<WPARAM>(zoomOutFont),
-                        FALSE);
+    SendDlgItemMessageA(dialog, zoomOutItem, WM_SETFONT,
+                        reinterpret_cast<WPARAM>(Module().dialog.zoomOutFont), FALSE);
 }
 
 void StartPreview(HWND dialog) {
@@ -105,9 +103,9 @@ void StartPreview(HWND dialog) {
 }
 
 INT_PTR OnInitDialog(HWND dialog) {
-    zoomTextControl = Item(dialog, zoomLevelTextItem);
-    if (ctl3dSubclassDlgEx != nullptr) {
-        ctl3dSubclassDlgEx(dialog, ctl3dAllControls);
+    Module().dialog.zoomTextControl = Item(dialog, zoomLevelTextItem);
+    if (Module().dialog.ctl3dSubclassDlgEx != nullptr) {
+        Module().dialog.ctl3dSubclassDlgEx(dialog, ctl3dAllControls);
     }
     CentreDialog(dialog);
     LoadParams(currentGlobals);
@@ -128,14 +126,14 @@ INT_PTR OnInitDialog(HWND dialog) {
         MakeZoomOutFont(dialog);
     }
     StartPreview(dialog);
-    SetCursor(arrowCursor);
+    SetCursor(Module().arrowCursor);
     SetTimer(dialog, previewTimer, previewTickPeriod, &PreviewTick);
-    warningsEnabled = true;
+    Module().warningsEnabled = true;
     return TRUE;
 }
 
 void OnOk(HWND dialog) {
-    aimedAtButton = false;
+    Module().dialog.aimedAtButton = false;
     if (CheckFields(dialog)) {
         return; // the user sees the corrected entries and confirms again
     }
@@ -144,8 +142,8 @@ void OnOk(HWND dialog) {
 }
 
 void OnCancel(HWND dialog) {
-    aimedAtButton = false;
-    if (resetMode) {
+    Module().dialog.aimedAtButton = false;
+    if (Module().dialog.resetMode) {
         ResetDialogValues(dialog);
     } else {
         EndWith(dialog, userCancelledError);
@@ -157,7 +155,7 @@ void ZoomCommand(HWND dialog, void (*zoom)(HWND)) {
         zoom(dialog);
         InvalidatePreview(dialog);
     }
-    aimedAtButton = false;
+    Module().dialog.aimedAtButton = false;
 }
 
 void OnFieldNotification(HWND dialog, int field, int slider, WORD code) {
@@ -256,7 +254,7 @@ INT_PTR OnSysCommand(HWND dialog, WPARAM command) {
 
 INT_PTR OnActivate(HWND dialog, WPARAM wParam) {
     if (wParam != 0) {
-        activeDialog = dialog;
+        Module().dialog.activeDialog = dialog;
     }
     return static_cast<INT_PTR>(wParam);
 }
@@ -265,8 +263,8 @@ INT_PTR OnDestroy() {
     if (!isVersion4OrLater) {
         return FALSE;
     }
-    const BOOL deleted = DeleteObject(zoomOutFont);
-    zoomOutFont = nullptr;
+    const BOOL deleted = DeleteObject(Module().dialog.zoomOutFont);
+    Module().dialog.zoomOutFont = nullptr;
     return deleted;
 }
 
@@ -291,7 +289,7 @@ void ResetDialogValues(HWND dialog) {
 }
 
 extern "C" INT_PTR CALLBACK ParamDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == sliderMessage) {
+    if (message == Module().sliderMessage) {
         return OnSliderMessage(dialog, wParam, lParam);
     }
     switch (message) {

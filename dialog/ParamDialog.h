@@ -5,12 +5,6 @@
 
 #include <windows.h>
 
-// Set once a dialog has finished its initialisation and never cleared: validation warnings show
-// only from then on.
-extern bool warningsEnabled;
-// The font of the "-" button on Windows version 4 and later, while the dialog exists.
-extern HFONT zoomOutFont;
-
 extern "C" INT_PTR CALLBACK ParamDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Writes the value with "%4.1f" into the edit field and repaints it at once.

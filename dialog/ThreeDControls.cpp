@@ -2,47 +2,37 @@
 
 #include "dialog/ActivationContext.h"
 #include "dialog/ProcedureAddress.h"
-#include "entry/ModuleInstance.h"
-
-Ctl3dSubclassDlgExProc ctl3dSubclassDlgEx = nullptr;
-
-namespace {
-
-using Ctl3dRegistrationProc = BOOL(WINAPI*)(HINSTANCE instance);
-
-HMODULE ctl3dLibrary = nullptr;
-Ctl3dRegistrationProc ctl3dUnregister = nullptr;
-
-} // namespace
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
 
 void LoadThreeDControls() {
+    DialogSession& session = Module().dialog;
     ActivationScope scope;
     if (EnterModuleContext(scope)) {
-        ctl3dLibrary = LoadLibraryA("CTL3D32.DLL");
+        session.ctl3dLibrary = LoadLibraryA("CTL3D32.DLL");
         LeaveModuleContext(scope);
     }
-    if (ctl3dLibrary == nullptr) {
+    if (session.ctl3dLibrary == nullptr) {
         return;
     }
-    const auto ctl3dRegister =
-        ProcedureAs<Ctl3dRegistrationProc>(GetProcAddress(ctl3dLibrary, "Ctl3dRegister"));
-    ctl3dUnregister =
-        ProcedureAs<Ctl3dRegistrationProc>(GetProcAddress(ctl3dLibrary, "Ctl3dUnregister"));
-    ctl3dSubclassDlgEx =
-        ProcedureAs<Ctl3dSubclassDlgExProc>(GetProcAddress(ctl3dLibrary, "Ctl3dSubclassDlgEx"));
+    const auto entry = [&](const char* name) { return GetProcAddress(session.ctl3dLibrary, name); };
+    const auto ctl3dRegister = ProcedureAs<Ctl3dRegistrationProc>(entry("Ctl3dRegister"));
+    session.ctl3dUnregister = ProcedureAs<Ctl3dRegistrationProc>(entry("Ctl3dUnregister"));
+    session.ctl3dSubclassDlgEx = ProcedureAs<Ctl3dSubclassDlgExProc>(entry("Ctl3dSubclassDlgEx"));
     if (ctl3dRegister != nullptr) {
         ctl3dRegister(moduleInstance);
     }
 }
 
 void UnloadThreeDControls() {
-    if (ctl3dUnregister != nullptr) {
-        ctl3dUnregister(moduleInstance);
-        ctl3dUnregister = nullptr;
+    DialogSession& session = Module().dialog;
+    if (session.ctl3dUnregister != nullptr) {
+        session.ctl3dUnregister(moduleInstance);
+        session.ctl3dUnregister = nullptr;
     }
-    if (ctl3dLibrary != nullptr) {
-        FreeLibrary(ctl3dLibrary);
-        ctl3dLibrary = nullptr;
+    if (session.ctl3dLibrary != nullptr) {
+        FreeLibrary(session.ctl3dLibrary);
+        session.ctl3dLibrary = nullptr;
     }
-    ctl3dSubclassDlgEx = nullptr;
+    session.ctl3dSubclassDlgEx = nullptr;
 }

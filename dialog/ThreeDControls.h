@@ -3,10 +3,8 @@
 
 #include <windows.h>
 
-using Ctl3dSubclassDlgExProc = BOOL(WINAPI*)(HWND dialog, DWORD flags);
-
-// Ctl3dSubclassDlgEx of the library loaded for this run; null otherwise.
-extern Ctl3dSubclassDlgExProc ctl3dSubclassDlgEx;
+// The library and its entries live in the dialog's session (state/ModuleState.h);
+// ctl3dSubclassDlgEx is null unless a library was loaded for this run.
 
 // Loads "CTL3D32.DLL" inside the module's context and registers the module with it; a library
 // that does not load, or lacks an entry, is simply not used.

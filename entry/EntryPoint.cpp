@@ -3,8 +3,8 @@
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
 #include "dialog/AboutBox.h"
-#include "entry/FilterGlobals.h"
 #include "entry/RunSteps.h"
+#include "state/FilterGlobals.h"
 
 FilterGlobals* currentGlobals = nullptr;
 

@@ -1,8 +1,8 @@
 // The library's load entry: keeps the instance handle and recomputes the system flags.
 #include <windows.h>
 
-#include "entry/ModuleInstance.h"
-#include "entry/OperatingSystemFlags.h"
+#include "state/ModuleInstance.h"
+#include "state/OperatingSystemFlags.h"
 
 HINSTANCE moduleInstance = nullptr;
 

@@ -3,13 +3,13 @@
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
-#include "dialog/DialogItems.h"
-#include "entry/FilterGlobals.h"
-#include "preview/BusyLine.h"
+#include "pixels/PreviewPlaneRanges.h"
+#include "pixels/SourceCopies.h"
 #include "preview/PreviewPlaneTargets.h"
-#include "preview/PreviewState.h"
-#include "preview/pixels/PreviewPlaneRanges.h"
-#include "preview/pixels/SourceCopies.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
+#include "ui/BusyLine.h"
+#include "ui/DialogItems.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
-#include "entry/FilterGlobals.h"
-#include "preview/PreviewState.h"
-#include "preview/pixels/PreviewPlaneRanges.h"
+#include "pixels/PreviewPlaneRanges.h"
+#include "preview/KeptSource.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ bool AllocatePreviewBuffers() {
 
 void ReleasePreviewBuffers() {
     PreviewState& state = previewState;
+    ReleaseKeptSource();
     Release(state.imageBuffer);
     Release(state.imageCopy);
     Release(state.transparencyBuffer);

@@ -7,6 +7,7 @@
 // had: then nothing is allocated.
 bool AllocatePreviewBuffers();
 
-// Frees every buffer and plane array and sets them to null; the availability flags stay.
+// Frees every buffer and plane array, and the kept copy of a delivery, and sets them to null;
+// the availability flags stay.
 // Calling it again does nothing.
 void ReleasePreviewBuffers();

@@ -1,14 +1,15 @@
 #include "preview/PreviewFilter.h"
 
+#include "adapter/HostEngineAdapter.h"
 #include "contract/HostRecord.h"
 #include "contract/Vocabulary.h"
-#include "entry/FilterGlobals.h"
-#include "entry/steps/HostEngineAdapter.h"
+#include "pixels/PreviewPlaneRanges.h"
+#include "pixels/ResultCopies.h"
+#include "preview/KeptSource.h"
 #include "preview/PreviewAcquire.h"
 #include "preview/PreviewPlaneTargets.h"
-#include "preview/PreviewState.h"
-#include "preview/pixels/PreviewPlaneRanges.h"
-#include "preview/pixels/ResultCopies.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ PreviewRect AsPreviewRect(const HostRect& rect) {
     return PreviewRect{rect.top, rect.left, rect.bottom, rect.right};
 }
 
-void CopyFilteredRows(const HostFilterRecord* record, int16_t pixelBytes) {
-    const PreviewState& state = previewState;
+// The host's delivery for the filter request: the mask from the region's top-left when the
+// preview mixes through it.
+FilterPixels DeliveredPixelsOf(const HostFilterRecord* record) {
     const uint8_t* mask = nullptr;
     if (Blending(record)) {
         const int32_t left = record->destRect.left - record->maskRect.left;
@@ -32,9 +34,20 @@ void CopyFilteredRows(const HostFilterRecord* record, int16_t pixelBytes) {
                ptrdiff_t(record->destRect.top - record->maskRect.top) * record->maskRowStride +
                (left > 0 ? left : 0);
     }
+    return FilterPixels{record->sourcePixels,
+                        record->sourceRowStride,
+                        record->destPixels,
+                        record->destRowStride,
+                        mask,
+                        record->maskRowStride};
+}
+
+void CopyFilteredRows(const HostFilterRecord* record, const FilterPixels& pixels,
+                      int16_t pixelBytes) {
+    const PreviewState& state = previewState;
     const PlaneTargetList planes = ResultPlaneTargets(record, pixelBytes);
-    CopyFilteredRegion(DeliveredPixels{record->destPixels, record->destRowStride, pixelBytes}, mask,
-                       record->maskRowStride, AsPreviewRect(record->destRect), state.viewRect,
+    CopyFilteredRegion(DeliveredPixels{pixels.dest, pixels.destRowStride, pixelBytes}, pixels.mask,
+                       pixels.maskRowStride, AsPreviewRect(record->destRect), state.viewRect,
                        ZoomLevel{state.magnification, state.reduction}, PreviewBuffersWith(planes));
 }
 
@@ -74,14 +87,23 @@ int16_t FilterPreview(HWND dialog) {
         record->maskRect = record->sourceRect;
     }
 
-    const int16_t answer = record->advanceStateProc();
-    if (answer != 0) {
-        RestorePreviewRequest();
-        return HandlePreviewAnswer(dialog, answer);
+    // While the view stays put a change of a value filters the kept delivery again: the host's
+    // request cannot be stopped once made, and what it would deliver is the same.
+    const bool kept = KeptSourceServes();
+    if (!kept) {
+        ReleaseKeptSource();
+        const int16_t answer = record->advanceStateProc();
+        if (answer != 0) {
+            RestorePreviewRequest();
+            return HandlePreviewAnswer(dialog, answer);
+        }
+        KeepSource(record, DeliveredPixelsOf(record));
     }
+    const FilterPixels pixels = kept ? KeptPixels() : DeliveredPixelsOf(record);
     currentGlobals->result = 0;
-    RunWholeImage(currentGlobals, int32_t(record->destRect.bottom) - record->destRect.top,
-                  int32_t(record->destRect.right) - record->destRect.left);
+    RunWholeImageOn(currentGlobals, pixels.source, pixels.sourceRowStride, pixels.dest,
+                    pixels.destRowStride, int32_t(record->destRect.bottom) - record->destRect.top,
+                    int32_t(record->destRect.right) - record->destRect.left);
     if (currentGlobals->result == userCancelledError) {
         // The engine stopped for input: nothing in the buffers has changed.
         RestorePreviewRequest();
@@ -92,7 +114,7 @@ int16_t FilterPreview(HWND dialog) {
         state.previewMemoryShort = true;
         return previewStepFailed;
     }
-    CopyFilteredRows(record, pixelBytes);
+    CopyFilteredRows(record, pixels, pixelBytes);
     RestorePreviewRequest();
     return previewStepDone;
 }

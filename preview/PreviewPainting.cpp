@@ -6,12 +6,12 @@
 
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
-#include "dialog/DialogPainting.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ModuleInstance.h"
-#include "preview/PreviewState.h"
-#include "preview/pixels/PreviewGeometry.h"
+#include "pixels/PreviewGeometry.h"
 #include "resources/ResourceIds.h"
+#include "state/FilterGlobals.h"
+#include "state/ModuleInstance.h"
+#include "state/PreviewState.h"
+#include "ui/DialogPainting.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "contract/HostRecord.h"
-#include "preview/PreviewState.h"
-#include "preview/pixels/PreviewPlaneRanges.h"
+#include "pixels/PreviewPlaneRanges.h"
+#include "state/PreviewState.h"
 
 namespace {
 

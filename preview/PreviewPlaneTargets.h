@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "preview/pixels/PreviewBuffers.h"
+#include "pixels/PreviewBuffers.h"
 
 struct HostFilterRecord;
 

@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "adapter/InputWatch.h"
 #include "contract/DisplayPixelMap.h"
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
-#include "dialog/DialogItems.h"
-#include "dialog/DialogPainting.h"
-#include "entry/FilterGlobals.h"
-#include "preview/InputWatch.h"
+#include "preview/KeptSource.h"
 #include "preview/PreviewAcquire.h"
 #include "preview/PreviewBuffers.h"
 #include "preview/PreviewFilter.h"
 #include "preview/PreviewPainting.h"
-#include "preview/PreviewState.h"
 #include "preview/PreviewView.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
+#include "ui/DialogPainting.h"
 
 namespace {
 
@@ -169,7 +170,20 @@ bool UpdatePreview(HWND dialog) {
         DisplayPreview(control);
         return true;
     }
-    int16_t step = AcquirePreviewSource(dialog);
+    const HostFilterRecord* record = Record();
+    state.filterInView = IntersectionOf(
+        state.viewRect, PreviewRect{record->filterRect.top, record->filterRect.left,
+                                    record->filterRect.bottom, record->filterRect.right});
+    // While the view has not moved since its delivery was kept, what the host would deliver
+    // now is what the fetch delivered then. A drag asks the host as it always did, and a
+    // request gives the kept delivery up.
+    int16_t step = previewStepDone;
+    if (KeptSourceServes() && !state.panning) {
+        RestoreUnfilteredView();
+    } else {
+        ReleaseKeptSource();
+        step = AcquirePreviewSource(dialog);
+    }
     if (step == previewStepFailed) {
         SwitchOff(control);
         return true;
@@ -186,10 +200,6 @@ bool UpdatePreview(HWND dialog) {
     if (state.panning) {
         return true;
     }
-    const HostFilterRecord* record = Record();
-    state.filterInView = IntersectionOf(
-        state.viewRect, PreviewRect{record->filterRect.top, record->filterRect.left,
-                                    record->filterRect.bottom, record->filterRect.right});
     if (!IsEmptyRect(state.filterInView)) {
         // The host's full-resolution request cannot be stopped once made: input that came
         // during the fetch is answered first.

@@ -1,8 +1,8 @@
 #include "preview/PreviewView.h"
 
 #include "contract/HostRecord.h"
-#include "entry/FilterGlobals.h"
-#include "preview/PreviewState.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
 
 void CentreView(int32_t centreX, int32_t centreY, int32_t width, int32_t height) {
     const HostFilterRecord* record = FilterRecordOf(currentGlobals);

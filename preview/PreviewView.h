@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "preview/pixels/PreviewGeometry.h"
+#include "pixels/PreviewGeometry.h"
 
 // Sets viewRect: extent width x height centred on (centreX, centreY), inside the image and
 // trimmed to the current reduction.

@@ -1,11 +1,12 @@
 #include "preview/PreviewWindow.h"
 
-#include "dialog/DialogCursors.h"
-#include "preview/BusyLine.h"
 #include "preview/PreviewPainting.h"
-#include "preview/PreviewState.h"
 #include "preview/PreviewUpdate.h"
 #include "preview/PreviewView.h"
+#include "state/ModuleState.h"
+#include "state/PreviewState.h"
+#include "ui/BusyLine.h"
+#include "ui/DialogCursors.h"
 
 namespace {
 
@@ -23,14 +24,14 @@ LRESULT OnPaint(const PreviewState& state, HWND control) {
     if (finished) {
         ValidateRect(control, nullptr);
     }
-    SetCursor(arrowCursor);
+    SetCursor(Module().arrowCursor);
     ToggleBusyLine(true);
     return 0;
 }
 
 LRESULT OnSetCursor(const PreviewState& state, HWND control, WPARAM wParam, LPARAM lParam) {
     if (state.previewEnabled) {
-        SetCursor(handCursor);
+        SetCursor(Module().handCursor);
     }
     return DefWindowProcA(control, WM_SETCURSOR, wParam, lParam);
 }
@@ -64,7 +65,7 @@ void PanPreview(HWND control) {
     POINT last{};
     bool first = true;
     do {
-        SetCursor(handCursor);
+        SetCursor(Module().handCursor);
         const POINT now = CursorInClient(control);
         if (first || now.x != last.x || now.y != last.y) {
             first = false;

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include "preview/BusyLine.h" // zoomTextControl, which the dialog sets
-
 extern "C" LRESULT CALLBACK PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Follows the mouse while the pressed button is held, showing the unfiltered source at each

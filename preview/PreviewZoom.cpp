@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "contract/HostRecord.h"
-#include "dialog/DialogItems.h"
-#include "entry/FilterGlobals.h"
-#include "preview/PreviewState.h"
+#include "pixels/ZoomReplication.h"
+#include "pixels/ZoomSteps.h"
+#include "preview/KeptSource.h"
 #include "preview/PreviewUpdate.h"
 #include "preview/PreviewView.h"
-#include "preview/pixels/ZoomReplication.h"
-#include "preview/pixels/ZoomSteps.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void MoveTo(HWND dialog, const ZoomStep& step, int other) {
     SetDlgItemTextA(dialog, zoomLevelTextItem, text);
     EnableWindow(GetDlgItem(dialog, other), TRUE);
     state.needsUpdate = true;
+    ReleaseKeptSource(); // the copy belongs to the view being left
     CentreView(CentreOf(state.viewRect.left, state.viewRect.right),
                CentreOf(state.viewRect.top, state.viewRect.bottom), step.width, step.height);
     ComputeViewPixels(step.scaling);

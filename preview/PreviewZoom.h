@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "preview/pixels/PreviewGeometry.h"
+#include "pixels/PreviewGeometry.h"
 
 void ZoomIn(HWND dialog);
 void ZoomOut(HWND dialog);

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "contract/Vocabulary.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ParamBlock.h"
 #include "scripting/ScriptValues.h"
+#include "state/FilterGlobals.h"
+#include "state/ParamBlock.h"
 
 namespace {
 

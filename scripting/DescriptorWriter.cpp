@@ -1,8 +1,8 @@
 #include "scripting/DescriptorWriter.h"
 
 #include "contract/Vocabulary.h"
-#include "entry/ParamBlock.h"
 #include "scripting/ScriptValues.h"
+#include "state/ParamBlock.h"
 
 namespace {
 

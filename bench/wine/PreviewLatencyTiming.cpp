@@ -1,10 +1,12 @@
 // How soon the parameter dialog answers input while its preview works on a large image: the
 // shipped module under Wine through the host core, on an 8000 x 6000 noisy image zoomed out to
 // the whole of it, at Low and at High. After each change of Radius the preview fetches and
-// filters the whole image at full resolution; a digit typed into the field at a chosen moment of
-// that work is timed from its posting to the moment the dialog's loop takes it, and Escape the
-// same way. Prints each latency beside the 100 ms goal, and the longest host request so far (the
-// full-resolution one, which the module cannot interrupt).
+// filters the whole image at full resolution, from its kept copy of the host's delivery while the
+// view stays put; a digit typed into the field at a chosen moment of that work is timed from its
+// posting to the moment the dialog's loop takes it, and Escape the same way. The first update
+// after a zoom asks the host for the view again: a digit typed as that request begins is timed
+// too. Prints each latency beside the 100 ms goal, and the time the host served during the
+// update (its full-resolution request, which the module cannot interrupt).
 //
 //     preview_latency_timing.exe [VELDRAN.KRF] [WIDTH HEIGHT]
 #include <windows.h>
@@ -16,17 +18,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "contract/DisplayPixelMap.h"
-#include "dialog/DialogItems.h"
 #include "host/core/CallTimer.h"
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
 #include "host/core/SessionObserver.h"
 #include "preview/tests/NoisyImage.h"
+#include "ui/DialogItems.h"
 
 namespace {
 
@@ -46,8 +49,7 @@ struct Events {
     int32_t displays = 0;
     HWND dialog = nullptr;
     Clock::time_point lastDisplay;
-    double servingAtDisplay = 0.0;
-    double lastRequestMs = 0.0; // serving between the last two displays
+    std::vector<double> servingAt; // the host's serving time at each display, in ms
     std::atomic<bool> probeSeen{false};
     Clock::time_point probeTaken;
 };
@@ -96,27 +98,40 @@ void PostChar(HWND window, WPARAM c) {
 }
 
 struct Probe {
+    const char* what;
     double delayMs;
     double latencyMs;
     double requestMs;
 };
 
-// One change of Radius, then the probe digit `delay` after the unfiltered view of its update.
-Probe ProbeOnce(HWND dialog, double delayMs) {
+void PostClick(HWND dialog, int item) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(item, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, item)));
+}
+
+// Starts an update with `start`, then types the probe digit `delay` after the update's unfiltered
+// view. The host's serving is counted from that view to the display after the answer: the
+// full-resolution request of the update, when it made one.
+Probe ProbeOnce(HWND dialog, const char* what, double delayMs, const std::function<void()>& start) {
     HWND field = GetDlgItem(dialog, radiusFieldItem);
     WaitUntilIdle(std::chrono::milliseconds(1500));
     const int32_t before = events.displays;
     events.probeSeen.store(false);
-    // Select the field's text and type a new value.
-    PostMessageA(field, EM_SETSEL, 0, -1);
-    PostChar(field, '4');
+    start();
     WaitForDisplays(before + 1); // the update's unfiltered view
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delayMs));
     const Clock::time_point posted = Clock::now();
     PostChar(field, probeDigit);
-    std::unique_lock<std::mutex> guard(events.lock);
-    events.changed.wait(guard, [] { return events.probeSeen.load(); });
-    return Probe{delayMs, Milliseconds(events.probeTaken - posted), events.lastRequestMs};
+    double latency = 0.0;
+    {
+        std::unique_lock<std::mutex> guard(events.lock);
+        events.changed.wait(guard, [] { return events.probeSeen.load(); });
+        latency = Milliseconds(events.probeTaken - posted);
+    }
+    WaitForDisplays(before + 2);
+    std::lock_guard<std::mutex> guard(events.lock);
+    const double served = events.servingAt[size_t(before) + 1] - events.servingAt[size_t(before)];
+    return Probe{what, delayMs, latency, served};
 }
 
 void Drive(int32_t qualitySteps, std::vector<Probe>& probes, double& escapeMs,
@@ -125,16 +140,30 @@ void Drive(int32_t qualitySteps, std::vector<Probe>& probes, double& escapeMs,
     HWND dialog = events.dialog;
     // Zoomed out to the whole image: the button is disabled at the end, more clicks do nothing.
     for (int i = 0; i < 64; ++i) {
-        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(zoomOutItem, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, zoomOutItem)));
+        PostClick(dialog, zoomOutItem);
     }
     HWND popup = GetDlgItem(dialog, qualityPopupItem);
     for (int32_t i = 0; i < qualitySteps; ++i) {
         PostMessageA(popup, WM_KEYDOWN, VK_DOWN, 1);
         PostMessageA(popup, WM_KEYUP, VK_DOWN, 0xC0000001);
     }
+    HWND radius = GetDlgItem(dialog, radiusFieldItem);
+    // Select the field's text and type a new value: the view stays put.
+    const auto typeValue = [radius] {
+        PostMessageA(radius, EM_SETSEL, 0, -1);
+        PostChar(radius, '4');
+    };
     for (double delay : {0.0, 150.0, 600.0, 1500.0}) {
-        probes.push_back(ProbeOnce(dialog, delay));
+        probes.push_back(ProbeOnce(dialog, "digit typed", delay, typeValue));
+    }
+    // In and out again: the same view, fetched again since the zoom moved off it.
+    const auto zoomOut = [dialog, radius] {
+        PostMessageA(radius, EM_SETSEL, 0, -1);
+        PostClick(dialog, zoomOutItem);
+    };
+    for (double delay : {0.0, 20.0, 150.0}) {
+        PostClick(dialog, zoomInItem);
+        probes.push_back(ProbeOnce(dialog, "after a zoom", delay, zoomOut));
     }
     // Escape while the preview works: timed to the dialog's end by the caller.
     WaitUntilIdle(std::chrono::milliseconds(1500));
@@ -164,16 +193,13 @@ void RunLevel(const FilterModule& module, HWND owner, const char* name, int32_t 
         std::lock_guard<std::mutex> guard(events.lock);
         events.displays = 0;
         events.dialog = nullptr;
-        events.servingAtDisplay = 0.0;
+        events.servingAt.clear();
     }
     veltane::host::CallTimer timer;
     session.Attach(timer);
     veltane::host::DisplayWatch watch([&](const DisplayCall& call) -> int16_t {
         std::lock_guard<std::mutex> guard(events.lock);
-        const double serving = timer.Times().serving;
-        events.lastRequestMs =
-            std::max(events.lastRequestMs, 1000.0 * (serving - events.servingAtDisplay));
-        events.servingAtDisplay = serving;
+        events.servingAt.push_back(1000.0 * timer.Times().serving);
         events.dialog = GetAncestor(WindowFromDC(static_cast<HDC>(call.deviceContext)), GA_ROOT);
         ++events.displays;
         events.lastDisplay = Clock::now();
@@ -190,15 +216,17 @@ void RunLevel(const FilterModule& module, HWND owner, const char* name, int32_t 
     const Clock::time_point ended = Clock::now();
     driver.join();
     std::printf("\n%s, %d x %d zoomed out to the whole image:\n", name, width, height);
-    std::printf("  %-34s %10s %14s %6s\n", "digit typed", "answer ms", "longest req ms", "goal");
+    std::printf("  %-34s %10s %14s %6s\n", "digit typed", "answer ms", "host req ms", "goal");
     for (const Probe& probe : probes) {
         char when[64];
-        std::snprintf(when, sizeof when, "%.0f ms into the update", probe.delayMs);
+        std::snprintf(when, sizeof when, "%s, %.0f ms in", probe.what, probe.delayMs);
         std::printf("  %-34s %10.1f %14.1f %6s\n", when, probe.latencyMs, probe.requestMs,
                     probe.latencyMs <= 100.0 ? "met" : "MISSED");
     }
     std::printf("  %-34s %10.1f %14s %6s\n", "Escape 300 ms into the update", escapeMs, "",
                 escapeMs <= 100.0 ? "met" : "MISSED");
+    // On a display without a window manager Wine waits up to 2 s for one to withdraw the hidden
+    // dialog (in EndDialog, whatever the dialog did), so this one is telling only on a desktop.
     std::printf("  %-34s %10.1f\n", "  and the dialog gone after",
                 Milliseconds(ended - escapePosted));
 }

@@ -11,11 +11,12 @@
 #include "contract/EntryPoint.h"
 #include "contract/Vocabulary.h"
 #include "dialog/ActivationContext.h"
-#include "dialog/DialogPainting.h"
 #include "dialog/tests/DialogHost.h"
 #include "dialog/tests/IdleScript.h"
 #include "hostlib/PluginHostServices.h"
 #include "hostlib/PluginTestControl.h"
+#include "state/ModuleState.h"
+#include "ui/DialogPainting.h"
 
 namespace {
 
@@ -74,18 +75,21 @@ struct ClosingCase {
 class ClosingTheAboutBox : public AboutBox, public testing::WithParamInterface<ClosingCase> {};
 
 TEST_P(ClosingTheAboutBox, ShowsItsTextsAndTheCallSucceeds) {
+    HBRUSH madeBrush = nullptr;
     script.Then([&](const Idle& idle) {
         EXPECT_EQ(GetWindow(idle.dialog, GW_OWNER), mainWindow);
         EXPECT_EQ(dialogtest::WindowText(idle.dialog), "About Veltane");
         EXPECT_EQ(StaticTexts(idle.dialog),
                   (std::vector<std::string>{"Veltane", "Version 8.0", "A plug-in filter for ",
                                             "edge preserved smoothing."}));
-        EXPECT_NE(backgroundBrush, nullptr) << "made on every system";
+        EXPECT_NE(Module().dialog.backgroundBrush, nullptr) << "made on every system";
+        madeBrush = Module().dialog.backgroundBrush;
         GetParam().close(idle.dialog);
     });
     EXPECT_EQ(CallAbout(), noError);
     EXPECT_TRUE(script.Finished());
-    EXPECT_EQ(backgroundBrush, nullptr) << "deleted with the box";
+    EXPECT_EQ(Module().dialog.backgroundBrush, nullptr) << "deleted with the box";
+    EXPECT_EQ(GetObjectType(madeBrush), 0u) << "deleted with the box";
 }
 
 INSTANTIATE_TEST_SUITE_P(

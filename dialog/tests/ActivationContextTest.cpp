@@ -9,7 +9,7 @@
 #include "dialog/ActivationContext.h"
 #include "dialog/ModalDialog.h"
 #include "dialog/PreviewClass.h"
-#include "entry/ModuleInstance.h"
+#include "state/ModuleInstance.h"
 
 namespace {
 

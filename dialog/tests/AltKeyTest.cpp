@@ -8,13 +8,14 @@
 
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogRunner.h"
-#include "dialog/DialogValues.h"
 #include "dialog/MessageHook.h"
 #include "dialog/tests/DialogHost.h"
 #include "dialog/tests/IdleScript.h"
-#include "preview/PreviewState.h"
+#include "state/ModuleState.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
+#include "ui/DialogValues.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
 TEST_F(AltKey, TurnsCancelIntoResetWhichRestoresTheOpeningValues) {
     int32_t displays = 0;
     script.Then([](const Idle& idle) {
-        SendMessageA(idle.dialog, sliderMessage, radiusSliderItem,
+        SendMessageA(idle.dialog, Module().sliderMessage, radiusSliderItem,
                      MAKELPARAM(457, SliderChangeEnded));
         dialogtest::FocusItem(idle.dialog, thresholdFieldItem);
         dialogtest::ClearField(GetDlgItem(idle.dialog, thresholdFieldItem));
@@ -73,7 +74,7 @@ TEST_F(AltKey, TurnsCancelIntoResetWhichRestoresTheOpeningValues) {
     });
     script.Then([&](const Idle& idle) {
         EXPECT_EQ(ItemText(idle.dialog, cancelItem), "Reset");
-        EXPECT_TRUE(resetMode);
+        EXPECT_TRUE(Module().dialog.resetMode);
         UpdateWindow(GetDlgItem(idle.dialog, previewControlItem)); // pending updates done
         displays = dialogtest::DialogHostDisplayCalls();
         Click(GetDlgItem(idle.dialog, cancelItem));
@@ -99,7 +100,7 @@ TEST_F(AltKey, TurnsCancelIntoResetWhichRestoresTheOpeningValues) {
     });
     script.Then([](const Idle& idle) {
         EXPECT_EQ(ItemText(idle.dialog, cancelItem), "Cancel");
-        EXPECT_FALSE(resetMode);
+        EXPECT_FALSE(Module().dialog.resetMode);
         Click(GetDlgItem(idle.dialog, cancelItem));
     });
 
@@ -128,7 +129,7 @@ TEST_F(AltKey, MessagesForTheDialogItselfLeaveTheLabel) {
     script.Then([](const Idle&) { SendKey(VK_MENU, false); });
     script.Then([](const Idle& idle) {
         EXPECT_EQ(ItemText(idle.dialog, cancelItem), "Cancel");
-        EXPECT_FALSE(resetMode);
+        EXPECT_FALSE(Module().dialog.resetMode);
         PostMessageA(GetDlgItem(idle.dialog, radiusFieldItem), WM_NULL, 0, 0);
     });
     script.Then([](const Idle& idle) {
@@ -157,7 +158,7 @@ TEST_F(AltKey, TheWarningBoxsLoopLeavesTheLabel) {
     script.Then([&](const Idle& idle) {
         ASSERT_EQ(idle.dialog, box);
         EXPECT_EQ(ItemText(dialog, cancelItem), "Cancel");
-        EXPECT_FALSE(resetMode);
+        EXPECT_FALSE(Module().dialog.resetMode);
         SendKey(VK_MENU, true);
     });
     script.LeaveMenuMode();

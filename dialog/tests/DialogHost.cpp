@@ -2,10 +2,11 @@
 
 #include "contract/UtilityLibrary.h"
 #include "dialog/MessageHook.h"
-#include "entry/ModuleInstance.h"
 #include "hostlib/PluginHostServices.h"
 #include "hostlib/PluginTestControl.h"
-#include "preview/PreviewState.h"
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
+#include "state/PreviewState.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
@@ -21,7 +22,7 @@ int16_t HOST_CALL LogProperty(uint32_t signature, uint32_t key, int32_t index, i
                               void* extra) {
     if (activeLog != nullptr) {
         activeLog->push_back({{signature, key, index, value, extra},
-                              messageHook != nullptr,
+                              Module().dialog.messageHook != nullptr,
                               DialogHostPreviewClassRegistered(),
                               GetModuleHandleA("CTL3D32.DLL") != nullptr});
     }

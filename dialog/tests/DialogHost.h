@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "contract/HostRecord.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ParamBlock.h"
 #include "host/core/SessionCalls.h"
+#include "state/FilterGlobals.h"
+#include "state/ParamBlock.h"
 
 namespace dialogtest {
 

@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "contract/Vocabulary.h"
-#include "dialog/DialogCursors.h"
 #include "dialog/DialogRunner.h"
 #include "dialog/MessageHook.h"
 #include "dialog/ThreeDControls.h"
 #include "dialog/tests/DialogHost.h"
-#include "entry/ModuleInstance.h"
-#include "entry/OperatingSystemFlags.h"
 #include "hostlib/PluginTestControl.h"
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
+#include "state/OperatingSystemFlags.h"
+#include "ui/DialogCursors.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ protected:
     }
 
     void ExpectAllTakenDown() {
-        EXPECT_EQ(messageHook, nullptr);
-        EXPECT_EQ(activeDialog, nullptr);
+        EXPECT_EQ(Module().dialog.messageHook, nullptr);
+        EXPECT_EQ(Module().dialog.activeDialog, nullptr);
         EXPECT_FALSE(DialogHostPreviewClassRegistered());
         EXPECT_EQ(GetModuleHandleA("CTL3D32.DLL"), nullptr);
     }
@@ -52,10 +53,10 @@ TEST_F(DialogRunner, WithoutATemplateSetsAndResetsTheWatchAndSucceeds) {
         propertyCalls.clear();
         EXPECT_EQ(RunParameterDialog(), 0);
         ExpectWatchedAroundTheDialog();
-        EXPECT_NE(sliderMessage, 0u) << "the slider class was registered";
-        EXPECT_EQ(dialogOwner, mainWindow);
-        EXPECT_NE(arrowCursor, nullptr);
-        EXPECT_NE(handCursor, nullptr) << "the module's HAND cursor";
+        EXPECT_NE(Module().sliderMessage, 0u) << "the slider class was registered";
+        EXPECT_EQ(Module().dialogOwner, mainWindow);
+        EXPECT_NE(Module().arrowCursor, nullptr);
+        EXPECT_NE(Module().handCursor, nullptr) << "the module's HAND cursor";
         ExpectAllTakenDown();
     }
 }
@@ -66,13 +67,13 @@ TEST_F(DialogRunner, ARefusedPreviewClassStopsBeforeTheSlider) {
     taken.hInstance = moduleInstance;
     taken.lpszClassName = "Preview";
     ASSERT_NE(RegisterClassA(&taken), 0);
-    sliderMessage = 12345;
+    Module().sliderMessage = 12345;
 
     EXPECT_EQ(RunParameterDialog(), previewClassRefusedError);
 
-    EXPECT_EQ(sliderMessage, 0u) << "RegisterSlider never ran";
+    EXPECT_EQ(Module().sliderMessage, 0u) << "RegisterSlider never ran";
     EXPECT_TRUE(propertyCalls.empty());
-    EXPECT_EQ(messageHook, nullptr);
+    EXPECT_EQ(Module().dialog.messageHook, nullptr);
     EXPECT_TRUE(DialogHostPreviewClassRegistered()) << "a class the runner did not register stays";
     UnregisterClassA("Preview", moduleInstance);
 }
@@ -109,7 +110,7 @@ TEST_F(DialogRunner, LoadsTheThreeDControlsOnlyBeforeVersionFour) {
     ASSERT_EQ(propertyCalls.size(), 2u);
     EXPECT_TRUE(propertyCalls[0].threeDControlsLoaded);
     ExpectAllTakenDown();
-    EXPECT_EQ(ctl3dSubclassDlgEx, nullptr) << "forgotten with the library";
+    EXPECT_EQ(Module().dialog.ctl3dSubclassDlgEx, nullptr) << "forgotten with the library";
 }
 
 // Run on its own with the library switched off (WINEDLLOVERRIDES=ctl3d32=d).

@@ -12,10 +12,10 @@
 #include "contract/HostRecord.h"
 #include "contract/UtilityLibrary.h"
 #include "dialog/AboutBox.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogRunner.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ParamBlock.h"
+#include "state/FilterGlobals.h"
+#include "state/ParamBlock.h"
+#include "ui/DialogItems.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 

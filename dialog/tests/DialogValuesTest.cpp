@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "dialog/DialogValues.h"
-#include "entry/FilterGlobals.h"
+#include "state/FilterGlobals.h"
+#include "ui/DialogValues.h"
 
 namespace {
 

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "contract/Vocabulary.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogRunner.h"
-#include "dialog/DialogValues.h"
 #include "dialog/FieldValidation.h"
 #include "dialog/MessageHook.h"
 #include "dialog/tests/DialogHost.h"
 #include "dialog/tests/IdleScript.h"
-#include "entry/OperatingSystemFlags.h"
 #include "hostlib/PluginTestControl.h"
+#include "state/ModuleState.h"
+#include "state/OperatingSystemFlags.h"
+#include "ui/DialogItems.h"
+#include "ui/DialogValues.h"
 
 namespace {
 
@@ -274,8 +275,8 @@ TEST_F(FieldEntry, PressingCancelWithABadFieldShowsNoBox) {
     InDialog([](HWND dialog) { dialogtest::Click(GetDlgItem(dialog, cancelItem)); });
     RunExpecting(userCancelledError);
     ExpectBoxes({});
-    EXPECT_TRUE(aimedAtCancel);
-    EXPECT_FALSE(aimedAtButton) << "set only on Win32s";
+    EXPECT_TRUE(Module().dialog.aimedAtCancel);
+    EXPECT_FALSE(Module().dialog.aimedAtButton) << "set only on Win32s";
     EXPECT_EQ(Block().radius, 3.0f);
 }
 
@@ -301,7 +302,7 @@ TEST_F(FieldEntry, OnWin32sAClickOnOkChecksBothFieldsItself) {
             EXPECT_EQ(ItemText(dialog, radiusFieldItem), win32s ? " 3.0" : "abc");
             // On Win32s it follows the last message for a control (a repaint of OK counts).
             if (!win32s) {
-                EXPECT_FALSE(aimedAtButton) << "set only on Win32s";
+                EXPECT_FALSE(Module().dialog.aimedAtButton) << "set only on Win32s";
             }
             SetDlgItemTextA(dialog, radiusFieldItem, "3.0");
         });

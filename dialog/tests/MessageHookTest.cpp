@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "dialog/MessageHook.h"
-#include "entry/ModuleInstance.h"
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
 
 namespace {
 
@@ -20,19 +21,19 @@ protected:
 
 TEST_F(MessageHookInstall, InstallsOnceForTheThread) {
     EXPECT_EQ(InstallMessageHook(), 1);
-    EXPECT_NE(messageHook, nullptr);
-    const HHOOK installed = messageHook;
+    EXPECT_NE(Module().dialog.messageHook, nullptr);
+    const HHOOK installed = Module().dialog.messageHook;
     EXPECT_EQ(InstallMessageHook(), 0) << "a second install leaves the first in place";
-    EXPECT_EQ(messageHook, installed);
+    EXPECT_EQ(Module().dialog.messageHook, installed);
     RemoveMessageHook();
-    EXPECT_EQ(messageHook, nullptr);
+    EXPECT_EQ(Module().dialog.messageHook, nullptr);
 }
 
 // An instance that names no loaded module: the system refuses a hook in it.
 TEST_F(MessageHookInstall, AHookTheSystemRefusesIsReportedAndNotKept) {
     moduleInstance = reinterpret_cast<HINSTANCE>(0x7ff00000);
     EXPECT_EQ(InstallMessageHook(), -1);
-    EXPECT_EQ(messageHook, nullptr);
+    EXPECT_EQ(Module().dialog.messageHook, nullptr);
     moduleInstance = GetModuleHandleA(nullptr);
     EXPECT_EQ(InstallMessageHook(), 1) << "the next install is not blocked by the refused one";
 }

@@ -7,12 +7,12 @@
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
 #include "dialog/ActivationContext.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogRunner.h"
 #include "dialog/tests/DialogHost.h"
 #include "dialog/tests/IdleScript.h"
-#include "entry/ModuleInstance.h"
-#include "preview/PreviewState.h"
+#include "state/ModuleInstance.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
 
 namespace {
 

@@ -9,13 +9,14 @@
 
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
-#include "dialog/DialogItems.h"
 #include "dialog/DialogRunner.h"
-#include "dialog/DialogValues.h"
 #include "dialog/MessageHook.h"
 #include "dialog/tests/DialogHost.h"
 #include "dialog/tests/IdleScript.h"
-#include "preview/PreviewState.h"
+#include "state/ModuleState.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
+#include "ui/DialogValues.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using dialogtest::PopupSelection;
 
 // A notification as the slider sends it while it moves or when its change ends.
 void PostSliderMove(HWND dialog, int slider, int16_t position, uint16_t code) {
-    PostMessageA(dialog, sliderMessage, slider, MAKELPARAM(uint16_t(position), code));
+    PostMessageA(dialog, Module().sliderMessage, slider, MAKELPARAM(uint16_t(position), code));
 }
 
 constexpr uint16_t thumbTrack = 5;
@@ -97,7 +98,7 @@ TEST_P(OpeningValues, AreTheStoredOnes) {
     script
         .Then([&](const Idle& idle) {
             EXPECT_EQ(GetWindow(idle.dialog, GW_OWNER), mainWindow);
-            EXPECT_EQ(activeDialog, idle.dialog);
+            EXPECT_EQ(Module().dialog.activeDialog, idle.dialog);
             EXPECT_EQ(ItemText(idle.dialog, radiusFieldItem), c.radiusText);
             EXPECT_EQ(ItemText(idle.dialog, thresholdFieldItem), c.thresholdText);
             EXPECT_EQ(dialogState.radiusPosition, c.radiusPosition);
@@ -295,11 +296,27 @@ TEST_F(ParameterDialog, EndsWithNoClassRegisteredSoTheNextRunRegistersAgain) {
         script.Then([](const Idle& idle) { Click(GetDlgItem(idle.dialog, okItem)); });
         EXPECT_EQ(RunParameterDialog(), noError);
         EXPECT_FALSE(dialogtest::DialogHostPreviewClassRegistered());
-        EXPECT_EQ(messageHook, nullptr);
+        EXPECT_EQ(Module().dialog.messageHook, nullptr);
         ASSERT_EQ(propertyCalls.size(), size_t(2 * (run + 1)));
         EXPECT_EQ(propertyCalls[2 * run].value, 1);
         EXPECT_EQ(propertyCalls[2 * run + 1].value, 0);
     }
+    EXPECT_TRUE(script.Finished());
+}
+
+// What one dialog leaves in its session (Cancel still reading "Reset" because Alt was held as it
+// closed, a press aimed at a button) never reaches the next: its Cancel cancels.
+TEST_F(ParameterDialog, StartsWithASessionOfItsOwn) {
+    Module().dialog.resetMode = true;
+    Module().dialog.aimedAtButton = true;
+    Module().dialog.zoomTextControl = mainWindow;
+    script.Then([](const Idle& idle) {
+        EXPECT_FALSE(Module().dialog.resetMode);
+        EXPECT_FALSE(Module().dialog.aimedAtButton);
+        EXPECT_EQ(Module().dialog.zoomTextControl, GetDlgItem(idle.dialog, zoomLevelTextItem));
+        Click(GetDlgItem(idle.dialog, cancelItem));
+    });
+    EXPECT_EQ(RunParameterDialog(), userCancelledError);
     EXPECT_TRUE(script.Finished());
 }
 

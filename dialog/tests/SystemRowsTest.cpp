@@ -11,13 +11,14 @@
 #include <string>
 
 #include "contract/Vocabulary.h"
-#include "dialog/DialogItems.h"
-#include "dialog/DialogPainting.h"
 #include "dialog/DialogRunner.h"
 #include "dialog/ParamDialog.h"
 #include "dialog/tests/DialogHost.h"
 #include "dialog/tests/IdleScript.h"
-#include "entry/OperatingSystemFlags.h"
+#include "state/ModuleState.h"
+#include "state/OperatingSystemFlags.h"
+#include "ui/DialogItems.h"
+#include "ui/DialogPainting.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ protected:
 
 TEST_P(OnEachSystem, TheDialogPaintsAndFontsAsTheSystemExpects) {
     HFONT madeFont = nullptr;
+    HBRUSH madeBrush = nullptr;
     script.Then([&](const Idle& idle) {
         HDC dc = GetDC(idle.dialog);
         SetBkMode(dc, OPAQUE);
@@ -66,12 +68,13 @@ TEST_P(OnEachSystem, TheDialogPaintsAndFontsAsTheSystemExpects) {
             ParamDlgProc(idle.dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                          reinterpret_cast<LPARAM>(GetDlgItem(idle.dialog, zoomLevelTextItem)));
         if (GetParam().windows9x) {
-            EXPECT_NE(backgroundBrush, nullptr);
-            EXPECT_EQ(brush, reinterpret_cast<INT_PTR>(backgroundBrush));
+            EXPECT_NE(Module().dialog.backgroundBrush, nullptr);
+            EXPECT_EQ(brush, reinterpret_cast<INT_PTR>(Module().dialog.backgroundBrush));
+            madeBrush = Module().dialog.backgroundBrush;
             EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
             EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE));
         } else {
-            EXPECT_EQ(backgroundBrush, nullptr);
+            EXPECT_EQ(Module().dialog.backgroundBrush, nullptr);
             EXPECT_EQ(brush, 0) << "the system's own colours";
             EXPECT_EQ(GetBkMode(dc), OPAQUE);
             EXPECT_EQ(GetBkColor(dc), RGB(1, 2, 3));
@@ -84,17 +87,17 @@ TEST_P(OnEachSystem, TheDialogPaintsAndFontsAsTheSystemExpects) {
         const auto buttonFont = reinterpret_cast<HFONT>(
             SendDlgItemMessageA(idle.dialog, zoomOutItem, WM_GETFONT, 0, 0));
         if (GetParam().version4OrLater) {
-            ASSERT_NE(zoomOutFont, nullptr);
-            EXPECT_EQ(buttonFont, zoomOutFont);
+            ASSERT_NE(Module().dialog.zoomOutFont, nullptr);
+            EXPECT_EQ(buttonFont, Module().dialog.zoomOutFont);
             LOGFONTA font{};
-            GetObjectA(zoomOutFont, sizeof font, &font);
+            GetObjectA(Module().dialog.zoomOutFont, sizeof font, &font);
             EXPECT_STREQ(font.lfFaceName, "Tahoma");
             EXPECT_EQ(font.lfHeight, -1);
             EXPECT_EQ(font.lfWidth, 6);
             EXPECT_EQ(font.lfWeight, 1000);
-            madeFont = zoomOutFont;
+            madeFont = Module().dialog.zoomOutFont;
         } else {
-            EXPECT_EQ(zoomOutFont, nullptr);
+            EXPECT_EQ(Module().dialog.zoomOutFont, nullptr);
             EXPECT_EQ(buttonFont,
                       reinterpret_cast<HFONT>(SendMessageA(idle.dialog, WM_GETFONT, 0, 0)));
         }
@@ -102,10 +105,13 @@ TEST_P(OnEachSystem, TheDialogPaintsAndFontsAsTheSystemExpects) {
     });
     EXPECT_EQ(RunParameterDialog(), noError);
     EXPECT_TRUE(script.Finished());
-    EXPECT_EQ(backgroundBrush, nullptr);
-    EXPECT_EQ(zoomOutFont, nullptr);
+    EXPECT_EQ(Module().dialog.backgroundBrush, nullptr);
+    EXPECT_EQ(Module().dialog.zoomOutFont, nullptr);
     if (madeFont != nullptr) {
         EXPECT_EQ(GetObjectType(madeFont), 0u) << "deleted with the dialog";
+    }
+    if (madeBrush != nullptr) {
+        EXPECT_EQ(GetObjectType(madeBrush), 0u) << "deleted with the dialog";
     }
 }
 

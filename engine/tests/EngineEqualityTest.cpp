@@ -166,51 +166,60 @@ INSTANTIATE_TEST_SUITE_P(Kernels, RandomEquality,
                                     (info.param.threads == 1 ? "Thread" : "Threads");
                          });
 
-TEST(EngineEquality, ThreadedRunsOfTallBlocksMatchTheReference) {
-    // Bands of many strips and long rows: the sweeps of one plane shared among threads, the
-    // strips of a sweep chasing each other along the rows, early stops of every kind.
-    struct TallCase {
-        int32_t height;
-        int32_t width;
-        int32_t planes;
-        float radius;
-        float threshold;
-        int16_t quality;
-        int16_t mode;
-    };
-    const TallCase cases[] = {
-        {300, 200, 3, 3.0f, 25.0f, 5, 0},  {130, 97, 1, 10.0f, 25.0f, 15, 2},
-        {70, 333, 2, 1.5f, 60.0f, 40, 1},  {257, 41, 4, 3.0f, 0.1f, 15, 0},
-        {40, 1000, 3, 3.0f, 25.0f, 40, 0},
-    };
-    std::mt19937 random(5);
-    for (const TallCase& t : cases) {
-        const TestImage image = MakeRandomImage(random, t.height, t.width, t.planes);
-        RunSetup setup;
-        setup.radius = t.radius;
-        setup.threshold = t.threshold;
-        setup.quality = t.quality;
-        setup.mode = t.mode;
-        const RunRecord plain = RunEngine(false, image, setup);
-        for (const KernelUnderTest& kernel : EngineKernels()) {
-            const KernelChoiceScope choice(kernel);
-            for (int32_t threads : {1, 2, 3, 7, 16}) {
-                setup.threads = threads;
-                const RunRecord fast = RunEngine(true, image, setup);
-                ExpectSameRun(fast, plain,
-                              std::string(kernel.name) + ", " + std::to_string(threads) +
-                                  " threads, " + std::to_string(t.height) + " x " +
-                                  std::to_string(t.width));
-                EXPECT_EQ(fast.threadsJoined, fast.threadsStarted);
-                // The budget leaves room for threads; one plane is shared by the vector sweeps
-                // only.
-                if (threads > 1 && (t.planes > 1 || kernel.choice != relaxKernelPortable)) {
-                    EXPECT_GT(fast.threadsStarted, 0);
-                }
+// Bands of many strips and long rows: the sweeps of one plane shared among threads, the strips
+// of a sweep chasing each other along the rows, early stops of every kind. Each block is a test
+// of its own, so the blocks run side by side.
+struct TallCase {
+    const char* name;
+    int32_t height;
+    int32_t width;
+    int32_t planes;
+    float radius;
+    float threshold;
+    int16_t quality;
+    int16_t mode;
+};
+
+void PrintTo(const TallCase& t, std::ostream* out) {
+    *out << t.name;
+}
+
+class TallBlocks : public testing::TestWithParam<TallCase> {};
+
+TEST_P(TallBlocks, ThreadedRunsMatchTheReference) {
+    const TallCase& t = GetParam();
+    std::mt19937 random(5 + t.height);
+    const TestImage image = MakeRandomImage(random, t.height, t.width, t.planes);
+    RunSetup setup;
+    setup.radius = t.radius;
+    setup.threshold = t.threshold;
+    setup.quality = t.quality;
+    setup.mode = t.mode;
+    const RunRecord plain = RunEngine(false, image, setup);
+    for (const KernelUnderTest& kernel : EngineKernels()) {
+        const KernelChoiceScope choice(kernel);
+        for (int32_t threads : {1, 2, 3, 7, 16}) {
+            setup.threads = threads;
+            const RunRecord fast = RunEngine(true, image, setup);
+            ExpectSameRun(fast, plain,
+                          std::string(kernel.name) + ", " + std::to_string(threads) + " threads");
+            EXPECT_EQ(fast.threadsJoined, fast.threadsStarted);
+            // The budget leaves room for threads; one plane is shared by the vector sweeps only.
+            if (threads > 1 && (t.planes > 1 || kernel.choice != relaxKernelPortable)) {
+                EXPECT_GT(fast.threadsStarted, 0);
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineEquality, TallBlocks,
+    testing::Values(TallCase{"ThreePlanesAtTheDefaults", 300, 200, 3, 3.0f, 25.0f, 5, 0},
+                    TallCase{"OneGreyPlaneEdgeOverlay", 130, 97, 1, 10.0f, 25.0f, 15, 2},
+                    TallCase{"TwoPlanesEdgesOnlyAtHigh", 70, 333, 2, 1.5f, 60.0f, 40, 1},
+                    TallCase{"FourPlanesLowestThreshold", 257, 41, 4, 3.0f, 0.1f, 15, 0},
+                    TallCase{"LongRowsAtHigh", 40, 1000, 3, 3.0f, 25.0f, 40, 0}),
+    [](const testing::TestParamInfo<TallCase>& info) { return std::string(info.param.name); });
 
 TEST(EngineEquality, DefaultsOnANoisyPhotoLikeBlockMatchTheReference) {
     std::mt19937 random(99);

@@ -1,10 +1,10 @@
+#include "adapter/HostEngineAdapter.h"
 #include "contract/HostRecord.h"
 #include "dialog/DialogRunner.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ParamBlock.h"
 #include "entry/RunSteps.h"
-#include "entry/steps/HostEngineAdapter.h"
 #include "entry/steps/RegionRequests.h"
+#include "state/FilterGlobals.h"
+#include "state/ParamBlock.h"
 
 namespace {
 

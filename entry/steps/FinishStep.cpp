@@ -1,8 +1,8 @@
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
-#include "entry/FilterGlobals.h"
 #include "entry/RunSteps.h"
 #include "scripting/DescriptorWriter.h"
+#include "state/FilterGlobals.h"
 
 void FinishStep(FilterGlobals* globals) {
     HostFilterRecord* const record = FilterRecordOf(globals);

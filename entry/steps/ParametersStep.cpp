@@ -1,9 +1,9 @@
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ParamBlock.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/AdvanceStateCheck.h"
+#include "state/FilterGlobals.h"
+#include "state/ParamBlock.h"
 
 void ParametersStep(FilterGlobals* globals) {
     HostFilterRecord* const record = FilterRecordOf(globals);

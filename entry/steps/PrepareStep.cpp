@@ -1,11 +1,11 @@
 #include "contract/UtilityLibrary.h"
 #include "contract/Vocabulary.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ParamBlock.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/AdvanceStateCheck.h"
 #include "entry/steps/PreviewReservation.h"
 #include "scripting/DescriptorReader.h"
+#include "state/FilterGlobals.h"
+#include "state/ParamBlock.h"
 
 void PrepareStep(FilterGlobals* globals) {
     HostFilterRecord* const record = FilterRecordOf(globals);

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "contract/HostRecord.h"
-#include "entry/FilterGlobals.h"
 #include "entry/steps/PreviewPlanes.h"
-#include "preview/PreviewState.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
 
 namespace {
 

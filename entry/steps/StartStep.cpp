@@ -1,7 +1,7 @@
 #include "contract/HostRecord.h"
-#include "entry/FilterGlobals.h"
 #include "entry/RunSteps.h"
 #include "entry/steps/RegionRequests.h"
+#include "state/FilterGlobals.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "contract/Vocabulary.h"
-#include "entry/FilterGlobals.h"
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
 #include "hostlib/PluginTestControl.h"
+#include "state/FilterGlobals.h"
 
 namespace {
 

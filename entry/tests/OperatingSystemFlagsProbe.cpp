@@ -2,7 +2,7 @@
 // exit code: bit 0 isWindows9x, bit 1 isWin32s, bit 2 isVersion4OrLater.
 #include <windows.h>
 
-#include "entry/OperatingSystemFlags.h"
+#include "state/OperatingSystemFlags.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 

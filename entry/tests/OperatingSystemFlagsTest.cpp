@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "entry/OperatingSystemFlags.h"
+#include "state/OperatingSystemFlags.h"
 
 namespace {
 

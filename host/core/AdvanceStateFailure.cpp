@@ -5,6 +5,7 @@ namespace veltane::host {
 void AdvanceStateFailure::Arm(int32_t nth, int16_t code) {
     callsUntilFailure_ = nth > 0 ? nth : 0;
     code_ = code;
+    failedRequest_.reset();
 }
 
 std::optional<int16_t> AdvanceStateFailure::AnswerRequest(const RegionRequest& request) {
@@ -12,6 +13,7 @@ std::optional<int16_t> AdvanceStateFailure::AnswerRequest(const RegionRequest& r
         --callsUntilFailure_ > 0) {
         return std::nullopt;
     }
+    failedRequest_ = request.number;
     return code_;
 }
 

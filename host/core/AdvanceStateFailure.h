@@ -3,6 +3,9 @@
 // see how a module takes a host that cannot serve it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "host/core/SessionObserver.h"
 
 namespace veltane::host {
@@ -15,9 +18,13 @@ public:
 
     std::optional<int16_t> AnswerRequest(const RegionRequest& request) override;
 
+    // The request the switch answered (its RegionRequest::number), once it has.
+    std::optional<int32_t> FailedRequest() const { return failedRequest_; }
+
 private:
     int32_t callsUntilFailure_ = 0;
     int16_t code_ = 0;
+    std::optional<int32_t> failedRequest_;
 };
 
 } // namespace veltane::host

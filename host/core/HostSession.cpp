@@ -178,10 +178,11 @@ void HostSession::Configure(RunSetup setup) {
     setup_.planeCount = planeCount;
     setup_.filterRect = filterRect;
 
-    sourceBuffer_.clear();
-    destBuffer_.clear();
-    maskBuffer_.clear();
+    sourceBuffer_.Clear();
+    destBuffer_.Clear();
+    maskBuffer_.Clear();
     destPending_ = false;
+    advanceStateCalls_ = 0;
     FillRecord();
 }
 
@@ -333,6 +334,7 @@ bool HostSession::AnyCancelRequested() {
 }
 
 int16_t HostSession::AdvanceState() {
+    ++advanceStateCalls_;
     if (AnyCancelRequested()) {
         const ServingScope serving(*this);
         return Refuse(SnapshotRequest(RequestOrigin::AdvanceStateCallback), userCancelledError);
@@ -343,9 +345,9 @@ int16_t HostSession::AdvanceState() {
 int16_t HostSession::Refuse(RegionRequest request, int16_t code) {
     // The module is done with the buffers it had; nothing new is delivered.
     CommitPending();
-    sourceBuffer_.clear();
-    destBuffer_.clear();
-    maskBuffer_.clear();
+    sourceBuffer_.Clear();
+    destBuffer_.Clear();
+    maskBuffer_.Clear();
     record_.sourcePixels = nullptr;
     record_.destPixels = nullptr;
     record_.maskPixels = nullptr;
@@ -371,6 +373,7 @@ RegionRequest HostSession::SnapshotRequest(RequestOrigin origin) const {
     request.sourceSampleStep = record_.sourceSampleStep;
     request.maskSampleStep = record_.maskSampleStep;
     request.sourceRowStride = record_.sourceRowStride;
+    request.number = origin == RequestOrigin::AdvanceStateCallback ? advanceStateCalls_ : 0;
     return request;
 }
 
@@ -389,6 +392,8 @@ int16_t HostSession::Deliver(RequestOrigin origin) {
 
     CommitPending();
 
+    DeliveryShape shape;
+    Tell([&](SessionObserver& observer) { observer.ShapeDelivery(request, shape); });
     const RegionLayout sourceLayout{record_.sourceRect, record_.sourceFirstPlane,
                                     record_.sourceLastPlane, record_.sourcePadding,
                                     record_.sourceSampleStep};
@@ -396,37 +401,37 @@ int16_t HostSession::Deliver(RequestOrigin origin) {
                                   record_.destPadding, fullSampleStep};
     const RegionLayout maskLayout{record_.maskRect, 0, 0, record_.maskPadding,
                                   record_.maskSampleStep};
-    int16_t result = ServeRegion(source_, sourceLayout, sourceBuffer_);
+    int16_t result = ServeRegion(source_, sourceLayout, shape, sourceBuffer_);
     if (result == 0) {
-        result = ServeRegion(filtered_, destLayout, destBuffer_);
+        result = ServeRegion(filtered_, destLayout, shape, destBuffer_);
     }
     if (result == 0 && record_.hasMask) {
-        result = ServeRegion(mask_, maskLayout, maskBuffer_);
+        result = ServeRegion(mask_, maskLayout, shape, maskBuffer_);
     } else {
-        maskBuffer_.clear();
+        maskBuffer_.Clear();
     }
 
     if (result != 0) {
         return Refuse(request, result);
     }
 
-    record_.sourcePixels = sourceBuffer_.empty() ? nullptr : sourceBuffer_.data();
-    record_.sourceRowStride = RegionRowBytes(sourceLayout);
-    record_.destPixels = destBuffer_.empty() ? nullptr : destBuffer_.data();
-    record_.destRowStride = RegionRowBytes(destLayout);
+    record_.sourcePixels = sourceBuffer_.first;
+    record_.sourceRowStride = sourceBuffer_.rowStride;
+    record_.destPixels = destBuffer_.first;
+    record_.destRowStride = destBuffer_.rowStride;
     if (record_.hasMask) {
-        record_.maskPixels = maskBuffer_.empty() ? nullptr : maskBuffer_.data();
-        record_.maskRowStride = RegionRowBytes(maskLayout);
+        record_.maskPixels = maskBuffer_.first;
+        record_.maskRowStride = maskBuffer_.rowStride;
     }
-    destPending_ = !destBuffer_.empty();
+    destPending_ = destBuffer_.first != nullptr;
     pendingDestRect_ = record_.destRect;
     pendingDestFirstPlane_ = record_.destFirstPlane;
     pendingDestLastPlane_ = record_.destLastPlane;
 
     request.result = 0;
-    const ServedRegions served{sourceBuffer_,         destBuffer_,
-                               maskBuffer_,           record_.sourceRowStride,
-                               record_.destRowStride, record_.hasMask ? record_.maskRowStride : 0};
+    const ServedRegions served{sourceBuffer_.Pixels(), destBuffer_.Pixels(),
+                               maskBuffer_.Pixels(),   record_.sourceRowStride,
+                               record_.destRowStride,  record_.hasMask ? record_.maskRowStride : 0};
     Tell([&](SessionObserver& observer) { observer.RequestServed(request, &served); });
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "host/core/FilterModule.h"
 #include "host/core/HostDescriptorModel.h"
 #include "host/core/HostImage.h"
+#include "host/core/RegionServing.h"
 #include "host/core/SessionObserver.h"
 
 namespace veltane::host {
@@ -170,9 +171,10 @@ private:
     bool blendOutput_ = false;
 
     // The buffers of the last delivery; the destination stays pending until committed.
-    std::vector<uint8_t> sourceBuffer_;
-    std::vector<uint8_t> destBuffer_;
-    std::vector<uint8_t> maskBuffer_;
+    DeliveredBuffer sourceBuffer_;
+    DeliveredBuffer destBuffer_;
+    DeliveredBuffer maskBuffer_;
+    int32_t advanceStateCalls_ = 0; // the module's requests since Configure
     bool destPending_ = false;
     HostRect pendingDestRect_{};
     int16_t pendingDestFirstPlane_ = 0;

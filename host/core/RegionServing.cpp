@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "host/core/HostResultCodes.h"
 
@@ -59,8 +60,39 @@ int32_t RegionRowBytes(const RegionLayout& layout) {
            (int32_t(layout.lastPlane) - layout.firstPlane + 1);
 }
 
+int64_t RegionBytes(const HostRect& rect, int32_t planes) {
+    if (IsEmpty(rect)) {
+        return 0;
+    }
+    return (int64_t(rect.right) - rect.left) * (int64_t(rect.bottom) - rect.top) * planes;
+}
+
+std::span<const uint8_t> DeliveredBuffer::Pixels() const {
+    if (first == nullptr || rows <= 0) {
+        return {};
+    }
+    return {first, size_t(rows - 1) * size_t(rowStride) + size_t(rowBytes)};
+}
+
+void DeliveredBuffer::Clear() {
+    storage.clear();
+    first = nullptr;
+    rowBytes = 0;
+    rowStride = 0;
+    rows = 0;
+}
+
 int16_t ServeRegion(const Image8& image, const RegionLayout& layout, std::vector<uint8_t>& buffer) {
-    buffer.clear();
+    DeliveredBuffer delivered;
+    delivered.storage = std::move(buffer);
+    const int16_t result = ServeRegion(image, layout, DeliveryShape{}, delivered);
+    buffer = std::move(delivered.storage);
+    return result;
+}
+
+int16_t ServeRegion(const Image8& image, const RegionLayout& layout, const DeliveryShape& shape,
+                    DeliveredBuffer& buffer) {
+    buffer.Clear();
     const HostRect& rect = layout.rect;
     if (rect.bottom < rect.top || rect.right < rect.left) {
         return hostBadRequestError;
@@ -69,7 +101,8 @@ int16_t ServeRegion(const Image8& image, const RegionLayout& layout, std::vector
         return 0;
     }
     if (layout.firstPlane < 0 || layout.lastPlane < layout.firstPlane ||
-        layout.lastPlane >= image.planes || layout.sampleStep <= 0) {
+        layout.lastPlane >= image.planes || layout.sampleStep <= 0 || shape.rowPadding < 0 ||
+        (shape.misalignment && (*shape.misalignment < 0 || *shape.misalignment > 63))) {
         return hostBadRequestError;
     }
     const int32_t width = int32_t(rect.right) - rect.left;
@@ -97,23 +130,41 @@ int16_t ServeRegion(const Image8& image, const RegionLayout& layout, std::vector
     }
     const uint8_t fillByte = layout.padding >= 0 ? uint8_t(layout.padding) : uint8_t(0);
 
-    const int64_t bytes = int64_t(width) * height * planes;
+    const int64_t rowBytes = int64_t(width) * planes;
+    const int64_t rowStride = rowBytes + shape.rowPadding;
+    // Room to move the first pixel to any distance from a 64-byte boundary.
+    const int64_t slack = shape.misalignment ? 63 : 0;
+    const int64_t bytes = rowStride * height + slack;
     if (bytes > maximumDeliveryBytes) {
         return hostOutOfMemoryError;
     }
     try {
-        buffer.assign(size_t(bytes), fillByte);
+        buffer.storage.assign(size_t(bytes), fillByte);
     } catch (const std::bad_alloc&) {
-        buffer.clear();
+        buffer.Clear();
         return hostOutOfMemoryError;
     }
+    size_t offset = 0;
+    if (shape.misalignment) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(buffer.storage.data()) % 64;
+        offset = (size_t(*shape.misalignment) + 64 - at) % 64;
+    }
+    buffer.first = buffer.storage.data() + offset;
+    buffer.rowBytes = int32_t(rowBytes);
+    buffer.rowStride = int32_t(rowStride);
+    buffer.rows = height;
+    if (shape.rowPadding > 0) {
+        for (int32_t k = 0; k < height; ++k) {
+            std::memset(buffer.first + size_t(k) * size_t(rowStride) + size_t(rowBytes), rowGapByte,
+                        size_t(shape.rowPadding));
+        }
+    }
 
-    uint8_t* out = buffer.data();
     if (layout.sampleStep == 65536 && !outside) {
         // Every delivered pixel is the image pixel at the same place: whole rows at a time.
-        for (int32_t k = 0; k < height; ++k, out += size_t(width) * size_t(planes)) {
-            CopyPixels(image.Pixel(rect.left, rect.top + k) + layout.firstPlane, image.planes, out,
-                       planes, width, planes);
+        for (int32_t k = 0; k < height; ++k) {
+            CopyPixels(image.Pixel(rect.left, rect.top + k) + layout.firstPlane, image.planes,
+                       buffer.first + size_t(k) * size_t(rowStride), planes, width, planes);
         }
         return 0;
     }
@@ -121,10 +172,10 @@ int16_t ServeRegion(const Image8& image, const RegionLayout& layout, std::vector
         int64_t y = rows[size_t(k)];
         const bool rowInside = y >= 0 && y < image.height;
         if (!rowInside && !replicate) {
-            out += size_t(width) * size_t(planes);
             continue;
         }
         y = std::clamp<int64_t>(y, 0, image.height - 1);
+        uint8_t* out = buffer.first + size_t(k) * size_t(rowStride);
         for (int32_t j = 0; j < width; ++j, out += planes) {
             int64_t x = columns[size_t(j)];
             if ((x < 0 || x >= image.width) && !replicate) {
@@ -138,19 +189,16 @@ int16_t ServeRegion(const Image8& image, const RegionLayout& layout, std::vector
     return 0;
 }
 
-void CommitRegion(const std::vector<uint8_t>& buffer, const RegionLayout& layout, Image8& image) {
-    if (IsEmpty(layout.rect)) {
-        return;
-    }
+namespace {
+
+void CommitRows(const uint8_t* first, int32_t rowStride, const RegionLayout& layout,
+                Image8& image) {
     const int32_t width = int32_t(layout.rect.right) - layout.rect.left;
     const int32_t height = int32_t(layout.rect.bottom) - layout.rect.top;
     const int32_t planes = int32_t(layout.lastPlane) - layout.firstPlane + 1;
-    if (buffer.size() < size_t(width) * size_t(height) * size_t(planes)) {
-        return;
-    }
     if (Inside(layout.rect, image)) {
         for (int32_t k = 0; k < height; ++k) {
-            CopyPixels(buffer.data() + size_t(k) * width * planes, planes,
+            CopyPixels(first + size_t(k) * size_t(rowStride), planes,
                        image.Pixel(layout.rect.left, layout.rect.top + k) + layout.firstPlane,
                        image.planes, width, planes);
         }
@@ -163,10 +211,33 @@ void CommitRegion(const std::vector<uint8_t>& buffer, const RegionLayout& layout
             if (!image.Contains(x, y)) {
                 continue;
             }
-            const uint8_t* from = buffer.data() + (size_t(k) * width + j) * planes;
+            const uint8_t* from = first + size_t(k) * size_t(rowStride) + size_t(j) * planes;
             std::copy(from, from + planes, image.Pixel(x, y) + layout.firstPlane);
         }
     }
+}
+
+} // namespace
+
+void CommitRegion(const std::vector<uint8_t>& buffer, const RegionLayout& layout, Image8& image) {
+    if (IsEmpty(layout.rect)) {
+        return;
+    }
+    const int32_t rowBytes = RegionRowBytes(layout);
+    const int32_t height = int32_t(layout.rect.bottom) - layout.rect.top;
+    if (buffer.size() < size_t(rowBytes) * size_t(height)) {
+        return;
+    }
+    CommitRows(buffer.data(), rowBytes, layout, image);
+}
+
+void CommitRegion(const DeliveredBuffer& buffer, const RegionLayout& layout, Image8& image) {
+    if (IsEmpty(layout.rect) || buffer.first == nullptr ||
+        buffer.rows != int32_t(layout.rect.bottom) - layout.rect.top ||
+        buffer.rowBytes != RegionRowBytes(layout)) {
+        return;
+    }
+    CommitRows(buffer.first, buffer.rowStride, layout, image);
 }
 
 } // namespace veltane::host

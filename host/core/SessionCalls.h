@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "contract/HostRecord.h"
 
@@ -33,7 +34,18 @@ struct RegionRequest {
     int32_t sourceSampleStep = 0;
     int32_t maskSampleStep = 0;
     int32_t sourceRowStride = 0; // as the module left it before the request
+    // The module's advance-state calls of the session counted from 1, whatever their
+    // rectangles; 0 for the host's own deliveries after the start and continue calls.
+    int32_t number = 0;
     int16_t result = 0;
+};
+
+// How the host lays out the buffers it delivers for a request: rows `rowPadding` bytes longer
+// than their pixels and, when `misalignment` is set, each buffer's first pixel that many bytes
+// past a 64-byte boundary. The default is packed rows wherever the allocator puts them.
+struct DeliveryShape {
+    int32_t rowPadding = 0;                // 0 to 4096
+    std::optional<int32_t> misalignment{}; // 0 to 63
 };
 
 struct ProgressCall {

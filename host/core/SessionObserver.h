@@ -15,8 +15,9 @@
 
 namespace veltane::host {
 
-// The buffers the host delivered for one request, as the module receives them; valid until the
-// next request or the end of the module call.
+// The buffers the host delivered for one request, as the module receives them (each span from
+// the first pixel to the end of the last row's pixels, rows the row bytes apart); valid until
+// the next request or the end of the module call.
 struct ServedRegions {
     std::span<const uint8_t> source;
     std::span<const uint8_t> dest;
@@ -45,6 +46,9 @@ public:
     virtual std::optional<int16_t> AnswerRequest(const RegionRequest& /*request*/) {
         return std::nullopt;
     }
+    // Asked, in turn, for each request the host goes on to serve: how to lay out the buffers it
+    // delivers. Each observer may change what the ones before it chose.
+    virtual void ShapeDelivery(const RegionRequest& /*request*/, DeliveryShape& /*shape*/) {}
     // Every request with the host's result; `served` holds the delivered buffers when the
     // result is 0 and is null otherwise.
     virtual void RequestServed(const RegionRequest& /*request*/, const ServedRegions* /*served*/) {}

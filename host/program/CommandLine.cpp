@@ -56,7 +56,14 @@ enum class OptionId {
     modules,
     module,
     displayDump,
-    dialog
+    dialog,
+    failAllocationsAfter,
+    rowPadding,
+    misalign,
+    maxRequest,
+    failAdvanceState,
+    serveLog,
+    failDisplay
 };
 
 struct KnownOption {
@@ -82,6 +89,13 @@ const std::map<std::string, KnownOption>& SmoothOptionTable() {
         {"--module", {OptionId::module, OptionValueKind::path}},
         {"--display-dump", {OptionId::displayDump, OptionValueKind::path}},
         {"--dialog", {OptionId::dialog, OptionValueKind::flag}},
+        {"--fail-allocations-after", {OptionId::failAllocationsAfter, OptionValueKind::value}},
+        {"--row-padding", {OptionId::rowPadding, OptionValueKind::value}},
+        {"--misalign", {OptionId::misalign, OptionValueKind::value}},
+        {"--max-request", {OptionId::maxRequest, OptionValueKind::value}},
+        {"--fail-advance-state", {OptionId::failAdvanceState, OptionValueKind::value}},
+        {"--serve-log", {OptionId::serveLog, OptionValueKind::path}},
+        {"--fail-display", {OptionId::failDisplay, OptionValueKind::value}},
     };
     return table;
 }
@@ -207,6 +221,32 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
                 Fail("option " + option.name + " is given twice");
             }
             options.dialog = true;
+            break;
+        case OptionId::failAllocationsAfter:
+            SetOnce(options.difficult.failAllocationsAfter,
+                    ParseCount(option.name, value, 0, std::numeric_limits<int32_t>::max()),
+                    option.name);
+            break;
+        case OptionId::rowPadding:
+            SetOnce(options.difficult.rowPadding, ParseCount(option.name, value, 0, 4096),
+                    option.name);
+            break;
+        case OptionId::misalign:
+            SetOnce(options.difficult.misalign, ParseCount(option.name, value, 0, 63), option.name);
+            break;
+        case OptionId::maxRequest:
+            SetOnce(options.difficult.maxRequest, ParseBytes(option.name, value), option.name);
+            break;
+        case OptionId::failAdvanceState:
+            SetOnce(options.difficult.failAdvanceState, ParseRequestFault(value), option.name);
+            break;
+        case OptionId::serveLog:
+            SetOnce(options.difficult.serveLog, value, option.name);
+            break;
+        case OptionId::failDisplay:
+            SetOnce(options.difficult.failDisplay,
+                    ParseCount(option.name, value, 1, std::numeric_limits<int32_t>::max()),
+                    option.name);
             break;
         }
     }
@@ -344,7 +384,7 @@ AreaRect ParseRect(const std::string& text) {
     return rect;
 }
 
-int32_t ParseMemory(const std::string& text) {
+int32_t ParseBytes(const std::string& option, const std::string& text) {
     static const std::map<char, int64_t> units = {
         {'K', 1024}, {'M', 1024 * 1024}, {'G', 1024 * 1024 * 1024}};
     std::string digits = text;
@@ -357,12 +397,49 @@ int32_t ParseMemory(const std::string& text) {
                                              ? ParseInteger(digits)
                                              : std::nullopt;
     if (!value) {
-        Fail("--memory needs a number of bytes (optionally with K, M or G), not '" + text + "'");
+        Fail(option + " needs a number of bytes (optionally with K, M or G), not '" + text + "'");
     }
     if (*value == 0 || *value > std::numeric_limits<int32_t>::max() / unit) {
-        Fail("--memory must be from 1 byte to 2147483647 bytes, not " + text);
+        Fail(option + " must be from 1 byte to 2147483647 bytes, not " + text);
     }
     return static_cast<int32_t>(*value * unit);
+}
+
+int32_t ParseMemory(const std::string& text) {
+    return ParseBytes("--memory", text);
+}
+
+int32_t ParseCount(const std::string& option, const std::string& text, int32_t smallest,
+                   int32_t largest) {
+    const std::optional<int64_t> value = text.find_first_not_of("0123456789") == std::string::npos
+                                             ? ParseInteger(text)
+                                             : std::nullopt;
+    if (!value || *value < smallest || *value > largest) {
+        Fail(option + " must be a whole number from " + std::to_string(smallest) + " to " +
+             std::to_string(largest) + ", not '" + text + "'");
+    }
+    return static_cast<int32_t>(*value);
+}
+
+RequestFault ParseRequestFault(const std::string& text) {
+    const size_t colon = text.find(':');
+    RequestFault fault;
+    fault.request = ParseCount("--fail-advance-state", text.substr(0, colon), 1,
+                               std::numeric_limits<int32_t>::max());
+    if (colon == std::string::npos) {
+        return fault;
+    }
+    const std::string codeText = text.substr(colon + 1);
+    const std::optional<int64_t> code = ParseInteger(codeText);
+    // 0 would tell the module that rectangles were delivered when none were.
+    if (!code || *code == 0 || *code < std::numeric_limits<int16_t>::min() ||
+        *code > std::numeric_limits<int16_t>::max()) {
+        Fail("--fail-advance-state needs N or N:CODE with CODE a result code from -32768 to "
+             "32767 other than 0, not '" +
+             text + "'");
+    }
+    fault.code = static_cast<int16_t>(*code);
+    return fault;
 }
 
 int32_t ParseThreads(const std::string& text) {
@@ -444,6 +521,10 @@ std::string UsageText() {
            "                      [--record ACTION.json] [--action ACTION.json]\n"
            "                      [--modules FOLDER] [--module FILE] [--dialog]\n"
            "                      [--display-dump DIR]\n"
+           "                      [--fail-allocations-after N] [--row-padding BYTES]\n"
+           "                      [--misalign BYTES] [--max-request BYTES]\n"
+           "                      [--fail-advance-state N[:CODE]] [--serve-log FILE]\n"
+           "                      [--fail-display N]\n"
            "       krfhost modules [--modules FOLDER]\n"
            "       krfhost about [--modules FOLDER] [--module FILE]\n"
            "       krfhost path-options\n"
@@ -452,5 +533,21 @@ std::string UsageText() {
            "Radius and Threshold take 0.1 to 100.0; options left out keep the module's values.\n"
            "--dialog shows the module's dialog, opening with the values given; about shows its\n"
            "about box.\n"
-           "Images: PNG, BMP, TGA, JPEG, PPM and PGM in; PNG, BMP, TGA and JPEG out.\n";
+           "Images: PNG, BMP, TGA, JPEG, PPM and PGM in; PNG, BMP, TGA and JPEG out.\n"
+           "\n"
+           "A difficult host, to try a module against (none of it happens without its option):\n"
+           "  --fail-allocations-after N  the utility library's allocations after the first N\n"
+           "                              fail\n"
+           "  --row-padding BYTES         every delivered source, destination and mask row is\n"
+           "                              BYTES (0 to 4096) longer than its pixels\n"
+           "  --misalign BYTES            every delivered buffer starts BYTES (0 to 63) past a\n"
+           "                              64-byte boundary\n"
+           "  --max-request BYTES         a request whose rectangles need more is refused with\n"
+           "                              out of memory (-108)\n"
+           "  --fail-advance-state N[:CODE]  the module's Nth advance-state request (from 1)\n"
+           "                              answers CODE (default -1) and gets nothing\n"
+           "  --serve-log FILE            one line per request: its number, the source,\n"
+           "                              destination and mask rectangles and planes, the result,\n"
+           "                              and each buffer's row stride and address modulo 64\n"
+           "  --fail-display N            the Nth display call answers an error (-1)\n";
 }

@@ -16,6 +16,27 @@ struct AreaRect {
     bool operator==(const AreaRect&) const = default;
 };
 
+// --fail-advance-state N[:CODE]: the module's nth advance-state request answers the code.
+struct RequestFault {
+    int32_t request = 0;
+    int16_t code = -1;
+
+    bool operator==(const RequestFault&) const = default;
+};
+
+// The options that make the host a difficult one for the module; all absent: an ordinary host.
+struct DifficultHostOptions {
+    std::optional<int32_t> failAllocationsAfter; // the utility library's first N succeed
+    std::optional<int32_t> rowPadding;           // bytes after each delivered row, 0 to 4096
+    std::optional<int32_t> misalign;             // bytes past a 64-byte boundary, 0 to 63
+    std::optional<int32_t> maxRequest;           // the most bytes one request may need
+    std::optional<RequestFault> failAdvanceState;
+    std::optional<std::string> serveLog; // one line per request served
+    std::optional<int32_t> failDisplay;  // the nth display call fails
+
+    bool operator==(const DifficultHostOptions&) const = default;
+};
+
 // What the user asked for on the command line; everything optional keeps the module's value.
 struct SmoothOptions {
     std::string input;
@@ -36,6 +57,7 @@ struct SmoothOptions {
     // A folder that receives every pixel map the preview displays (a dialog run's).
     std::optional<std::string> displayDump;
     bool dialog = false; // show the module's dialog, opening with the values given
+    DifficultHostOptions difficult;
 };
 
 struct ModulesOptions {
@@ -77,6 +99,12 @@ int16_t ParseMode(const std::string& text);
 AreaRect ParseRect(const std::string& text);
 int32_t ParseMemory(const std::string& text);
 int32_t ParseThreads(const std::string& text);
+// A whole number from `smallest` to `largest`, for the option named.
+int32_t ParseCount(const std::string& option, const std::string& text, int32_t smallest,
+                   int32_t largest);
+// A number of bytes with an optional K, M or G, from 1 to 2147483647, for the option named.
+int32_t ParseBytes(const std::string& option, const std::string& text);
+RequestFault ParseRequestFault(const std::string& text);
 
 // What an option's value is: the name of a file or folder, a plain value, or none (a switch).
 enum class OptionValueKind { path, value, flag };

@@ -4,6 +4,7 @@
 #include "host/core/HostSession.h"
 #include "host/core/ModuleCallWatch.h"
 #include "host/program/ActionFile.h"
+#include "host/program/DifficultHost.h"
 #include "host/program/DisplayDump.h"
 #include "host/program/FileAccess.h"
 #include "host/program/FilterArea.h"
@@ -139,7 +140,8 @@ veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options
 // Prepare, Start, Continue and Finish (after Parameters, for a run with the dialog) with the
 // progress bar drawn; throws JobError naming the step that failed and its result, or saying that
 // the user cancelled the dialog.
-void RunWithProgress(HostSession& session, bool withDialog, std::ostream& messages) {
+void RunWithProgress(HostSession& session, bool withDialog, const DifficultHost& difficult,
+                     std::ostream& messages) {
     ProgressBar bar(messages);
     int16_t result = 0;
     {
@@ -153,7 +155,7 @@ void RunWithProgress(HostSession& session, bool withDialog, std::ostream& messag
     }
     if (result != 0) {
         throw JobError("the module's " + StepName(session.LastCall().selector) +
-                       " step failed: " + DescribeResult(result));
+                       " step failed: " + difficult.DescribeFailure(result));
     }
 }
 
@@ -196,6 +198,23 @@ void RequireUsableNames(const SmoothOptions& options) {
     RequireOwnSpelling(options.output);
     if (options.displayDump) {
         RequireOwnSpelling(*options.displayDump);
+    }
+    if (const std::optional<std::string>& log = options.difficult.serveLog) {
+        RequireUnalteredName(*log);
+        for (const auto& [role, name] : files) {
+            if (SameFile(*log, name)) {
+                throw JobError("--serve-log " + *log + " names the same file as " + role + " (" +
+                               name + "); the log would overwrite it");
+            }
+        }
+        for (const auto& [role, name] :
+             {std::pair{"the recorded action", options.record}, {"the times", options.times}}) {
+            if (name && SameFile(*log, *name)) {
+                throw JobError("--serve-log " + *log + " names the same file as " + role + " (" +
+                               *name + "); the log would overwrite it");
+            }
+        }
+        RequireOwnSpelling(*log);
     }
     if (options.record) {
         RequireUnalteredName(*options.record);
@@ -254,6 +273,9 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     if (options.times) {
         RequireFolderOf(PathFromUtf8(*options.times), *options.times);
     }
+    if (options.difficult.serveLog) {
+        RequireFolderOf(PathFromUtf8(*options.difficult.serveLog), *options.difficult.serveLog);
+    }
     // Every output's temporary file exists before the work begins, so that one that cannot be
     // written is refused before anything runs; none is moved into place until all are written.
     PendingFile imageFile(PathFromUtf8(options.output), options.output);
@@ -308,7 +330,11 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
         dumpFeed.emplace(*dump);
         dumped.emplace(session, *dumpFeed);
     }
-    RunWithProgress(session, options.dialog, messages);
+    {
+        DifficultHost difficult(options.difficult, session);
+        RunWithProgress(session, options.dialog, difficult, messages);
+        difficult.Finish();
+    }
     if (dump) {
         dump->Finish();
     }

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "contract/HostRecord.h"
-#include "dialog/DialogCursors.h"
 #include "dialog/MessageHook.h"
-#include "entry/FilterGlobals.h"
 #include "hostlib/PluginTestControl.h"
-#include "preview/PreviewState.h"
 #include "preview/PreviewTick.h"
 #include "preview/PreviewZoom.h"
 #include "preview/tests/PreviewFixture.h"
+#include "state/FilterGlobals.h"
+#include "state/ModuleState.h"
+#include "state/PreviewState.h"
+#include "ui/DialogCursors.h"
 
 namespace preview_testing {
 namespace {
@@ -168,40 +169,40 @@ TEST_F(PreviewBehaviour, TheTickBringsADeferredUpdateUpToDateUnlessAButtonIsAime
     ConfigureNoisy(300, 200);
     InModuleCall([&] {
         PreviewState& state = previewState;
-        activeDialog = dialog;
+        Module().dialog.activeDialog = dialog;
         const size_t shown = displays.size();
         state.needsUpdate = true;
         state.updateDeferred = false;
         PreviewTick(dialog, WM_TIMER, 0, 0);
         EXPECT_EQ(displays.size(), shown) << "nothing is deferred, so the tick does nothing";
         state.updateDeferred = true;
-        aimedAtButton = true;
+        Module().dialog.aimedAtButton = true;
         PreviewTick(dialog, WM_TIMER, 0, 0);
         EXPECT_EQ(displays.size(), shown) << "not while a button is aimed at";
-        aimedAtButton = false;
+        Module().dialog.aimedAtButton = false;
         PreviewTick(dialog, WM_TIMER, 0, 0);
         EXPECT_EQ(displays.size(), shown + 2) << "the source, then the smoothed view";
         EXPECT_FALSE(state.needsUpdate);
         EXPECT_FALSE(state.updateDeferred) << "a completed update clears it";
         EXPECT_FALSE(state.busyLineShown);
-        activeDialog = nullptr;
+        Module().dialog.activeDialog = nullptr;
     });
 }
 
 TEST_F(PreviewBehaviour, TheHandOverAnEnabledPreviewOnly) {
     ConfigureNoisy(300, 200);
     InModuleCall([&] {
-        handCursor = LoadCursor(nullptr, IDC_HAND);
-        arrowCursor = LoadCursor(nullptr, IDC_ARROW);
-        SetCursor(arrowCursor);
+        Module().handCursor = LoadCursor(nullptr, IDC_HAND);
+        Module().arrowCursor = LoadCursor(nullptr, IDC_ARROW);
+        SetCursor(Module().arrowCursor);
         SendMessageA(control, WM_SETCURSOR, WPARAM(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-        EXPECT_EQ(GetCursor(), handCursor);
+        EXPECT_EQ(GetCursor(), Module().handCursor);
         Paint();
-        EXPECT_EQ(GetCursor(), arrowCursor) << "each paint ends with the arrow";
+        EXPECT_EQ(GetCursor(), Module().arrowCursor) << "each paint ends with the arrow";
         previewState.previewEnabled = false;
         SendMessageA(control, WM_SETCURSOR, WPARAM(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-        EXPECT_EQ(GetCursor(), arrowCursor) << "an off preview leaves the cursor alone";
-        handCursor = arrowCursor = nullptr;
+        EXPECT_EQ(GetCursor(), Module().arrowCursor) << "an off preview leaves the cursor alone";
+        Module().handCursor = Module().arrowCursor = nullptr;
     });
 }
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "contract/EntryPoint.h"
-#include "dialog/DialogItems.h"
 #include "dialog/tests/IdleScript.h"
-#include "entry/FilterGlobals.h"
 #include "hostlib/PluginTestControl.h"
-#include "preview/PreviewState.h"
 #include "preview/tests/PreviewFixture.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 

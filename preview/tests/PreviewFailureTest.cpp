@@ -7,9 +7,9 @@
 #include "contract/HostRecord.h"
 #include "hostlib/PluginTestControl.h"
 #include "preview/PreviewPainting.h"
-#include "preview/PreviewState.h"
 #include "preview/PreviewZoom.h"
 #include "preview/tests/PreviewFixture.h"
+#include "state/PreviewState.h"
 
 namespace preview_testing {
 namespace {

@@ -3,14 +3,15 @@
 #include "contract/HostRecord.h"
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ModuleInstance.h"
 #include "host/core/tests/FakeModule.h"
 #include "hostlib/PluginTestControl.h"
-#include "preview/BusyLine.h"
 #include "preview/PreviewBuffers.h"
-#include "preview/PreviewState.h"
 #include "preview/PreviewWindow.h"
+#include "state/FilterGlobals.h"
+#include "state/ModuleInstance.h"
+#include "state/ModuleState.h"
+#include "state/PreviewState.h"
+#include "ui/BusyLine.h"
 
 namespace preview_testing {
 
@@ -171,7 +172,7 @@ void PreviewTest::OpenWindows() {
     zoomText = Child(dialog, "STATIC", "100%", 96, 90, 170, 60, 20);
     zoomOut = Child(dialog, "BUTTON", "-", 97, 60, 170, 20, 20);
     zoomIn = Child(dialog, "BUTTON", "+", 98, 160, 170, 20, 20);
-    zoomTextControl = zoomText;
+    Module().dialog.zoomTextControl = zoomText;
     ShowWindow(dialog, onTop ? SW_SHOW : SW_SHOWNOACTIVATE);
     if (onTop) {
         SetForegroundWindow(dialog);
@@ -188,7 +189,7 @@ void PreviewTest::OpenWindows() {
 void PreviewTest::CloseWindows() {
     ReleasePreviewBuffers();
     DestroyWindow(dialog);
-    zoomTextControl = nullptr;
+    Module().dialog.zoomTextControl = nullptr;
     dialog = control = zoomText = zoomOut = zoomIn = nullptr;
 }
 

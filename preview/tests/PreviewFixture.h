@@ -13,7 +13,7 @@
 
 #include "host/core/DisplayCapture.h"
 #include "host/core/tests/RecordedSession.h"
-#include "preview/pixels/PreviewGeometry.h"
+#include "pixels/PreviewGeometry.h"
 #include "preview/tests/NoisyImage.h"
 
 namespace preview_testing {

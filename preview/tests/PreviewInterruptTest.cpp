@@ -7,15 +7,15 @@
 
 #include <string>
 
+#include "adapter/HostEngineAdapter.h"
+#include "adapter/InputWatch.h"
 #include "contract/EntryPoint.h"
-#include "dialog/DialogItems.h"
 #include "dialog/tests/IdleScript.h"
-#include "entry/FilterGlobals.h"
-#include "entry/steps/HostEngineAdapter.h"
 #include "hostlib/PluginTestControl.h"
-#include "preview/InputWatch.h"
-#include "preview/PreviewState.h"
 #include "preview/tests/PreviewFixture.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
+#include "ui/DialogItems.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
@@ -160,6 +160,94 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PreviewInterrupt,
                          [](const testing::TestParamInfo<InterruptCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// How the user ends the dialog while its preview filters.
+struct EndCase {
+    const char* name;
+    void (*end)(HWND dialog);
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PreviewEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(PreviewEnd, TheDialogEndedDuringAnUpdateDoesNoMorePreviewWork) {
+    PluginTestReset();
+    DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
+    previewState = PreviewStateAtLoad();
+    RunSetup setup;
+    setup.source = NoisyImage(areaWidth, areaHeight, 3, 53);
+    setup.engineThreads = 2;
+    RecordedSession session(&ENTRYPOINT);
+    session.Configure(std::move(setup));
+    HWND mainWindow = CreateWindowA("STATIC", "Host", WS_OVERLAPPEDWINDOW, 100, 100, 600, 400,
+                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    session.WindowInfo().mainWindow = mainWindow;
+    size_t displays = 0;
+    veltane::host::DisplayWatch watch([&](const DisplayCall&) -> int16_t {
+        ++displays;
+        AskCounter& counter = *AskCounter::current;
+        if (counter.asks > 0) {
+            counter.runs.push_back(counter.asks);
+            counter.asks = 0;
+        }
+        return 0;
+    });
+    session.Attach(watch);
+    AskCounter counter;
+    AskCounter::current = &counter;
+    previewEngineStopAsk = AskCounter::Ask;
+    // What the preview had done when the user ended the dialog.
+    size_t displaysAtEnd = 0;
+    size_t requestsAtEnd = 0;
+    size_t runsAtEnd = 0;
+
+    dialogtest::IdleScript script;
+    script.Then([&](const dialogtest::Idle& idle) {
+        UpdateWindow(GetDlgItem(idle.dialog, previewControlItem));
+        ASSERT_FALSE(previewState.needsUpdate);
+        HWND radius = GetDlgItem(idle.dialog, radiusFieldItem);
+        counter.postInput = [&, dialog = idle.dialog] {
+            displaysAtEnd = displays;
+            requestsAtEnd = session.Log().AdvanceStateRequests().size();
+            runsAtEnd = counter.runs.size();
+            GetParam().end(dialog);
+        };
+        dialogtest::FocusItem(idle.dialog, radiusFieldItem);
+        dialogtest::ClearField(radius);
+        dialogtest::TypeText(radius, "9");
+    });
+
+    EXPECT_EQ(session.RunWithDialog(), userCancelledError);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(counter.stoppedAt, inputAtAsk) << "the run stopped where the user ended the dialog";
+    EXPECT_EQ(counter.asks, inputAtAsk) << "no engine run after the end";
+    EXPECT_EQ(counter.runs.size(), runsAtEnd);
+    EXPECT_EQ(displays, displaysAtEnd) << "no display after the end";
+    EXPECT_EQ(session.Log().AdvanceStateRequests().size(), requestsAtEnd) << "no request after the end";
+    EXPECT_EQ(previewState.kept.unfiltered, nullptr) << "the kept delivery went with the dialog";
+    EXPECT_EQ(previewState.imageBuffer, nullptr);
+    previewEngineStopAsk = counter.original;
+    AskCounter::current = nullptr;
+    DestroyWindow(mainWindow);
+    previewState = PreviewStateAtLoad();
+    PluginTestReset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PreviewEnd,
+    testing::Values(EndCase{"Escape",
+                            [](HWND dialog) {
+                                dialogtest::PressKey(GetDlgItem(dialog, radiusFieldItem),
+                                                     VK_ESCAPE);
+                            }},
+                    EndCase{"CancelButton",
+                            [](HWND dialog) { dialogtest::Click(GetDlgItem(dialog, cancelItem)); }},
+                    EndCase{"CloseBox",
+                            [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace preview_testing

@@ -5,8 +5,8 @@
 #include "contract/DisplayPixelMap.h"
 #include "contract/HostRecord.h"
 #include "host/core/MaskBlend.h"
-#include "preview/PreviewState.h"
 #include "preview/tests/PreviewFixture.h"
+#include "state/PreviewState.h"
 
 namespace preview_testing {
 namespace {

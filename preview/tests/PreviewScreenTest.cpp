@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "contract/HostRecord.h"
-#include "entry/FilterGlobals.h"
-#include "preview/PreviewState.h"
-#include "preview/pixels/PreviewGeometry.h"
+#include "pixels/PreviewGeometry.h"
 #include "preview/tests/PreviewFixture.h"
+#include "state/FilterGlobals.h"
+#include "state/PreviewState.h"
 
 namespace preview_testing {
 namespace {

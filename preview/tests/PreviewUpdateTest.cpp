@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "contract/HostRecord.h"
-#include "preview/PreviewState.h"
 #include "preview/PreviewZoom.h"
 #include "preview/tests/PreviewFixture.h"
+#include "state/PreviewState.h"
 
 namespace preview_testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "contract/HostRecord.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ParamBlock.h"
 #include "scripting/tests/FakeDescriptorProcs.h"
+#include "state/FilterGlobals.h"
+#include "state/ParamBlock.h"
 
 class ScriptingFixture : public testing::Test {
 protected:

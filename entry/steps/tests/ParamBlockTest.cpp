@@ -1,4 +1,4 @@
-#include "entry/ParamBlock.h"
+#include "state/ParamBlock.h"
 
 #include <cstdint>
 #include <cstring>

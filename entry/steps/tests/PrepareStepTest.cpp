@@ -7,8 +7,8 @@
 #include "entry/RunSteps.h"
 #include "entry/steps/tests/StepFixture.h"
 #include "hostlib/PluginTestControl.h"
-#include "preview/PreviewState.h"
 #include "scripting/tests/FakeDescriptorProcs.h"
+#include "state/PreviewState.h"
 
 namespace {
 

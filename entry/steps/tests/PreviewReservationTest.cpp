@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "entry/steps/tests/StepFixture.h"
-#include "preview/PreviewState.h"
+#include "state/PreviewState.h"
 
 namespace {
 

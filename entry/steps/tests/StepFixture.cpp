@@ -1,10 +1,10 @@
 #include "entry/steps/tests/StepFixture.h"
 
 #include "contract/UtilityLibrary.h"
-#include "entry/ModuleInstance.h"
 #include "hostlib/PluginHostServices.h"
 #include "hostlib/PluginTestControl.h"
-#include "preview/PreviewState.h"
+#include "state/ModuleInstance.h"
+#include "state/PreviewState.h"
 
 int16_t HOST_CALL IdleAdvanceState() {
     return 0;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "contract/HostRecord.h"
-#include "entry/FilterGlobals.h"
-#include "entry/ParamBlock.h"
+#include "state/FilterGlobals.h"
+#include "state/ParamBlock.h"
 
 class StepFixture : public testing::Test {
 protected:

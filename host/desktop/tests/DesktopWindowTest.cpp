@@ -2,7 +2,6 @@
 // SendInput, and the system's dialogs answered from the test's thread.
 #include <gtest/gtest.h>
 
-#include "dialog/DialogItems.h"
 #include "host/desktop/DesktopCommands.h"
 #include "host/desktop/ProgressWindow.h"
 #include "host/desktop/tests/DesktopDriver.h"
@@ -10,6 +9,7 @@
 #include "host/program/TextEncoding.h"
 #include "host/program/tests/Fixtures.h"
 #include "host/program/tests/HostRunner.h"
+#include "ui/DialogItems.h"
 
 namespace {
 

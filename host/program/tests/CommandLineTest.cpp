@@ -58,6 +58,33 @@ TEST(KrfhostCommandLine, OptionsLeftOutStayUnset) {
     EXPECT_FALSE(line.smooth.threshold || line.smooth.quality || line.smooth.mode ||
                  line.smooth.rect || line.smooth.mask || line.smooth.memory || line.smooth.record ||
                  line.smooth.action || line.smooth.dialog || line.smooth.displayDump);
+    EXPECT_EQ(line.smooth.difficult, DifficultHostOptions{}) << "an ordinary host";
+}
+
+TEST(KrfhostCommandLine, TheDifficultHostsOptionsInBothSpellings) {
+    const CommandLine line = ParseCommandLine(
+        Words({"smooth", "a.png", "b.png", "--fail-allocations-after", "0", "--row-padding=4096",
+               "--misalign", "63", "--max-request=64K", "--fail-advance-state", "3:-108",
+               "--serve-log", "served.tsv", "--fail-display=2"}));
+    DifficultHostOptions expected;
+    expected.failAllocationsAfter = 0;
+    expected.rowPadding = 4096;
+    expected.misalign = 63;
+    expected.maxRequest = 64 * 1024;
+    expected.failAdvanceState = RequestFault{3, -108};
+    expected.serveLog = "served.tsv";
+    expected.failDisplay = 2;
+    EXPECT_EQ(line.smooth.difficult, expected);
+
+    const std::pair<const char*, RequestFault> faults[] = {
+        {"1", {1, -1}}, {"7:1", {7, 1}}, {"2:-32768", {2, -32768}}, {"12:32767", {12, 32767}}};
+    for (const auto& [text, fault] : faults) {
+        EXPECT_EQ(ParseRequestFault(text), fault) << text;
+    }
+    EXPECT_EQ(ParseCommandLine(Words({"smooth", "a.png", "b.png", "--misalign", "0"}))
+                  .smooth.difficult.misalign,
+              0)
+        << "at a boundary is a placement of its own";
 }
 
 TEST(KrfhostCommandLine, NamesAndCodesOfQualityAndMode) {
@@ -203,6 +230,21 @@ TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
         {Words({"about", "extra"}), "unexpected argument 'extra'"},
         {Words({"about", "--radius", "3"}), "unknown option '--radius'"},
         {Words({"about", "--module"}), "--module needs a value"},
+        {Words({"smooth", "a.png", "b.png", "--row-padding", "4097"}), "from 0 to 4096"},
+        {Words({"smooth", "a.png", "b.png", "--row-padding", "-1"}), "from 0 to 4096"},
+        {Words({"smooth", "a.png", "b.png", "--misalign", "64"}), "from 0 to 63"},
+        {Words({"smooth", "a.png", "b.png", "--misalign", "x"}), "from 0 to 63"},
+        {Words({"smooth", "a.png", "b.png", "--fail-allocations-after", "-1"}), "from 0 to"},
+        {Words({"smooth", "a.png", "b.png", "--fail-display", "0"}), "from 1 to"},
+        {Words({"smooth", "a.png", "b.png", "--max-request", "0"}), "from 1 byte"},
+        {Words({"smooth", "a.png", "b.png", "--max-request", "lots"}), "number of bytes"},
+        {Words({"smooth", "a.png", "b.png", "--fail-advance-state", "0"}), "from 1 to"},
+        {Words({"smooth", "a.png", "b.png", "--fail-advance-state", "2:0"}), "other than 0"},
+        {Words({"smooth", "a.png", "b.png", "--fail-advance-state", "2:32768"}), "other than 0"},
+        {Words({"smooth", "a.png", "b.png", "--fail-advance-state", "2:"}), "other than 0"},
+        {Words({"smooth", "a.png", "b.png", "--fail-advance-state", ":5"}), "from 1 to"},
+        {Words({"smooth", "a.png", "b.png", "--misalign", "1", "--misalign", "2"}), "given twice"},
+        {Words({"smooth", "a.png", "b.png", "--serve-log="}), "--serve-log needs a file name"},
     };
     for (const BadLine& bad : cases) {
         std::string joined;
@@ -228,8 +270,13 @@ TEST(KrfhostCommandLine, PathOptionsSayWhichOptionsNameFiles) {
     EXPECT_EQ(OptionKindsText(), "--action path\n"
                                  "--dialog flag\n"
                                  "--display-dump path\n"
+                                 "--fail-advance-state value\n"
+                                 "--fail-allocations-after value\n"
+                                 "--fail-display value\n"
                                  "--mask path\n"
+                                 "--max-request value\n"
                                  "--memory value\n"
+                                 "--misalign value\n"
                                  "--mode value\n"
                                  "--module path\n"
                                  "--modules path\n"
@@ -237,6 +284,8 @@ TEST(KrfhostCommandLine, PathOptionsSayWhichOptionsNameFiles) {
                                  "--radius value\n"
                                  "--record path\n"
                                  "--rect value\n"
+                                 "--row-padding value\n"
+                                 "--serve-log path\n"
                                  "--threads value\n"
                                  "--threshold value\n"
                                  "--times path\n");

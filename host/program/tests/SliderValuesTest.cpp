@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "dialog/PositionValues.h"
 #include "host/program/CommandLine.h"
 #include "host/program/SliderValues.h"
+#include "ui/PositionValues.h"
 
 namespace {
 

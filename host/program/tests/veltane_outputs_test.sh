@@ -9,17 +9,7 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
 
-python3 - <<'PY'
-import struct, zlib
-width, height = 9, 7
-rows = b"".join(b"\0" + bytes((x * 29 + y * 13) % 256 for x in range(width * 3))
-                for y in range(height))
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-with open("small.png", "wb") as out:
-    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-              + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-PY
+python3 "$(dirname "$0")/make_test_png.py" small.png 9 7
 
 failures=0
 fail() {

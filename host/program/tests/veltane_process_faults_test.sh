@@ -22,19 +22,8 @@ cleanup() {
 trap cleanup EXIT
 cd "$WORK" || exit 1
 
-python3 - <<'PY'
-import random, struct, zlib
-def png(name, width, height):
-    random.seed(5)
-    rows = b"".join(b"\0" + random.randbytes(width * 3) for _ in range(height))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    with open(name, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                  + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-png("small.png", 9, 7)
-png("noise.png", 1400, 1400)
-PY
+python3 "$(dirname "$0")/make_test_png.py" small.png 9 7 --noise 5
+python3 "$(dirname "$0")/make_test_png.py" noise.png 1400 5600 --noise 5
 
 failures=0
 fail() {
@@ -120,11 +109,12 @@ case_first_runs() {
     done
 }
 
-# SIGKILL of the front door mid-run ends its host with it: nothing is written afterwards.
+# SIGKILL of the front door mid-run ends its host with it: nothing is written afterwards. One
+# engine thread keeps the run long enough to be killed in the middle, however fast the machine.
 case_killed() {
     rm -f err.txt
     set -m
-    "$ROOT/veltane" smooth noise.png killed.png --quality high --record killed.json 2>err.txt &
+    "$ROOT/veltane" smooth noise.png killed.png --quality high --threads 1 --record killed.json 2>err.txt &
     front=$!
     set +m
     if wait_for_progress err.txt "$front"; then
@@ -156,15 +146,15 @@ case_stopped() {
         cold_session
         rm -f err.txt
         VELTANE_WINEPREFIX="$COLD" VELTANE_DISPLAY="$OWN_DISPLAY" "$ROOT/veltane" smooth noise.png \
-            stopped.png --quality high 2>err.txt &
+            stopped.png --quality high --threads 1 2>err.txt &
         front=$!
         if wait_for_progress err.txt "$front"; then
             VELTANE_WINEPREFIX="$COLD" VELTANE_DISPLAY="$OWN_DISPLAY" "$ROOT/veltane" stop \
                 >stop.txt 2>&1 || fail "stop exited $?"
             wait "$front"
             status=$?
-            [[ $status -eq 143 ]] || fail "a run whose session was stopped exited $status"
-            grep -q "interrupted" err.txt || fail "a stopped run said nothing: $(tail -c 200 err.txt)"
+            [[ $status -eq 143 ]] || fail "a run whose session was stopped exited $status: $(messages_in err.txt)"
+            grep -q "interrupted" err.txt || fail "a stopped run said nothing: $(messages_in err.txt)"
             [[ ! -e stopped.png ]] || fail "a stopped run wrote its output"
             [[ ! -s stop.txt ]] || fail "stop said: $(cat stop.txt)"
         else

@@ -13,6 +13,7 @@ set -uo pipefail
 
 ROOT="$1"
 CASE="$2"
+TESTS="$(cd "$(dirname "$0")" && pwd)"
 WORK="$(mktemp -d)"
 XVFB=""
 WINDOW_MANAGER=""
@@ -189,17 +190,7 @@ run_window_case() {
 }
 
 small_image() {
-    python3 - <<'PY'
-import struct, zlib
-width, height = 16, 12
-rows = b"".join(b"\0" + bytes((x * 37 + y * 11) % 256 for x in range(width * 3))
-                for y in range(height))
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-with open("small.png", "wb") as out:
-    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-              + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-PY
+    python3 "$TESTS/make_test_png.py" small.png 16 12 --gradient 37 11
 }
 
 case "$CASE" in

@@ -1,0 +1,11 @@
+#include "state/ModuleState.h"
+
+namespace {
+
+ModuleState moduleState{};
+
+} // namespace
+
+ModuleState& Module() {
+    return moduleState;
+}
