@@ -76,15 +76,19 @@ images = {
     "rgb.ppm": b"P6\n3 2\n255\n" + bytes(range(18)), "grey.pgm": b"P5\n# seed\n4 1\n255\n\1\2\3\4",
 }
 formats = {".png": 0, ".bmp": 1, ".tga": 2, ".jpg": 3, ".ppm": 4, ".pgm": 4}
+# Baseline, progressive (the decoder's other path) and subsampled grey JPEG, from ImageMagick.
 jpeg = os.path.join(out, "seed.jpg")
 os.makedirs(out, exist_ok=True)
-if shutil.which("convert") and subprocess.run(
-        ["convert", "-size", "16x8", "gradient:red-blue", jpeg], capture_output=True).returncode == 0:
-    with open(jpeg, "rb") as f:
-        images["gradient.jpg"] = f.read()
-    os.remove(jpeg)
-else:
-    missing.append("a JPEG from ImageMagick's convert")
+for name, options in (("gradient.jpg", []), ("progressive.jpg", ["-interlace", "JPEG"]),
+                      ("subsampled.jpg", ["-sampling-factor", "2x2", "-quality", "80"])):
+    if shutil.which("convert") and subprocess.run(
+            ["convert", "-size", "24x16", "gradient:red-blue", *options, jpeg],
+            capture_output=True).returncode == 0:
+        with open(jpeg, "rb") as f:
+            images[name] = f.read()
+        os.remove(jpeg)
+    else:
+        missing.append(name + " from ImageMagick's convert")
 for name, data in images.items():
     put("image_reader", name, bytes([formats[os.path.splitext(name)[1]]]) + data)
 

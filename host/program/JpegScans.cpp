@@ -283,8 +283,12 @@ bool IsSequentialHuffmanFrame(uint8_t marker) {
     return marker == 0xC0 || marker == 0xC1;
 }
 
+bool IsProgressiveHuffmanFrame(uint8_t marker) {
+    return marker == 0xC2;
+}
+
 bool IsOtherFrame(uint8_t marker) {
-    return marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    return marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 std::optional<Frame> ReadFrame(std::span<const uint8_t> segment) {
@@ -336,14 +340,21 @@ void ReadTables(std::span<const uint8_t> segment, std::array<HuffmanTable, 8>& t
                      std::to_string(id) + ", which the file does not define");
 }
 
+// The tables a scan codes with: a sequential scan both of each component's, a progressive one
+// the DC tables in the first scan of the DC coefficients and the AC tables in the scans of the
+// others (refining the DC coefficients takes none).
 std::optional<std::vector<ScanComponent>> ReadScan(std::span<const uint8_t> segment,
-                                                   const Frame& frame,
+                                                   const Frame& frame, bool progressive,
                                                    const std::array<HuffmanTable, 8>& tables,
                                                    const std::string& name) {
     if (segment.empty() || segment[0] < 1 || segment[0] > 4 ||
-        segment.size() < 1 + 2 * size_t(segment[0])) {
+        segment.size() < 4 + 2 * size_t(segment[0])) {
         return std::nullopt;
     }
+    const uint8_t spectralStart = segment[1 + 2 * size_t(segment[0])];
+    const uint8_t approximationHigh = segment[3 + 2 * size_t(segment[0])] >> 4;
+    const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+    const bool usesAc = !progressive || spectralStart != 0;
     std::vector<ScanComponent> scan;
     for (size_t index = 0; index < segment[0]; ++index) {
         const uint8_t id = segment[1 + 2 * index];
@@ -365,13 +376,13 @@ std::optional<std::vector<ScanComponent>> ReadScan(std::span<const uint8_t> segm
         }
         const HuffmanTable& dc = tables[size_t(dcId)];
         const HuffmanTable& ac = tables[size_t(4 + acId)];
-        if (!dc.defined) {
+        if (usesDc && !dc.defined) {
             RefuseUndefinedTable("DC", dcId, name);
         }
-        if (!ac.defined) {
+        if (usesAc && !ac.defined) {
             RefuseUndefinedTable("AC", acId, name);
         }
-        if (!dc.usable || !ac.usable) {
+        if (!progressive && (!dc.usable || !ac.usable)) {
             return std::nullopt;
         }
         scan.push_back({found->h, found->v, &dc, &ac});
@@ -383,6 +394,7 @@ std::optional<std::vector<ScanComponent>> ReadScan(std::span<const uint8_t> segm
 
 void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
     std::optional<Frame> frame;
+    bool progressive = false;
     std::array<HuffmanTable, 8> tables{}; // DC 0 to 3, then AC 0 to 3
     uint32_t interval = 0;
     size_t at = 2;
@@ -401,13 +413,14 @@ void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
             return; // a segment cut short: the decoder finds the data ending early itself
         }
         const std::span<const uint8_t> segment = bytes.subspan(at + 4, length - 2);
-        if (IsSequentialHuffmanFrame(marker) && !frame) {
+        if ((IsSequentialHuffmanFrame(marker) || IsProgressiveHuffmanFrame(marker)) && !frame) {
             frame = ReadFrame(segment);
+            progressive = IsProgressiveHuffmanFrame(marker);
             if (!frame) {
                 return;
             }
         } else if (IsOtherFrame(marker)) {
-            return; // progressive and other codings: the decoder's own checks
+            return; // codings the decoder refuses
         } else if (marker == 0xC4) {
             ReadTables(segment, tables);
         } else if (marker == 0xDD && length == 4) {
@@ -416,7 +429,13 @@ void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
             if (!frame) {
                 return;
             }
-            const auto scan = ReadScan(segment, *frame, tables, name);
+            const auto scan = ReadScan(segment, *frame, progressive, tables, name);
+            if (progressive && scan) {
+                // Its coded data is the decoder's to check: what refining a coefficient takes
+                // depends on every scan before.
+                at += 2 + length;
+                continue;
+            }
             const std::optional<size_t> end =
                 scan ? WalkScan(bytes, at + 2 + length, *frame, *scan, interval, name)
                      : std::nullopt;

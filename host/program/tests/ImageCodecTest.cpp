@@ -190,6 +190,16 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
          "a scan of the JPEG uses DC Huffman table 3, which the file does not define"},
         {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 9] = 2; }), ImageFormat::jpeg,
          "a scan of the JPEG names its component 2 twice"},
+        // Made progressive, its scan one of AC coefficients with a table nobody defined.
+        {Damaged(tall,
+                 [](auto& b) {
+                     b[MarkerAt(b, 0xC0) + 1] = 0xC2;
+                     const size_t scan = MarkerAt(b, 0xDA);
+                     b[scan + 6] = 0x03;
+                     b[scan + 11] = 1;
+                 }),
+         ImageFormat::jpeg,
+         "a scan of the JPEG uses AC Huffman table 3, which the file does not define"},
     };
     for (const BadFile& bad : cases) {
         try {
