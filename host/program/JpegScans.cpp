@@ -167,14 +167,29 @@ int Decode(const HuffmanTable& table, BitReader& reader) {
     return -1;
 }
 
-// One block's coefficients skipped over: false where the decoder would refuse the data.
-bool SkipBlock(const HuffmanTable& dc, const HuffmanTable& ac, BitReader& reader) {
+// What a scan codes of each block: all of it (sequential), or in a progressive file the DC
+// coefficients the first time or a bit more of them, or a band of AC coefficients the first time.
+// Refining AC coefficients takes bits by what every scan before coded, so it is not walked.
+struct ScanCoding {
+    enum class Kind { sequential, dcFirst, dcRefinement, acFirst, acRefinement };
+    Kind kind = Kind::sequential;
+    int spectralStart = 0;
+    int spectralEnd = 63;
+    uint32_t bandEndRun = 0; // blocks left that an end-of-band run covers
+};
+
+bool SkipDc(const HuffmanTable& dc, BitReader& reader) {
     const int magnitude = Decode(dc, reader);
     if (magnitude < 0 || magnitude > 15) {
         return false;
     }
     reader.Skip(magnitude);
-    for (int k = 1; k < 64;) {
+    return true;
+}
+
+// The AC coefficients from `k` to `end`; a run of zeros may end the band early.
+bool SkipAc(const HuffmanTable& ac, BitReader& reader, int k, int end, ScanCoding& coding) {
+    while (k <= end) {
         const uint32_t prefix = reader.Peek(fastBits);
         if (ac.acBits[prefix] != 0) {
             reader.Skip(ac.acBits[prefix]);
@@ -185,18 +200,50 @@ bool SkipBlock(const HuffmanTable& dc, const HuffmanTable& ac, BitReader& reader
         if (runSize < 0) {
             return false;
         }
+        const int run = runSize >> 4;
         const int size = runSize & 15;
-        if (size == 0) {
-            if (runSize != 0xF0) {
-                break; // end of block
-            }
+        if (size != 0) {
+            k += run + 1;
+            reader.Skip(size);
+        } else if (run == 15) {
             k += 16;
         } else {
-            k += (runSize >> 4) + 1;
-            reader.Skip(size);
+            // The end of the block; in a progressive band, of as many more blocks as the run
+            // says.
+            if (coding.kind == ScanCoding::Kind::acFirst) {
+                coding.bandEndRun = (1u << run) - 1;
+                if (run != 0) {
+                    coding.bandEndRun += reader.Peek(run);
+                    reader.Skip(run);
+                }
+            }
+            break;
         }
     }
     return true;
+}
+
+// One block's coefficients skipped over: false where the decoder would refuse the data.
+bool SkipBlock(const HuffmanTable& dc, const HuffmanTable& ac, BitReader& reader,
+               ScanCoding& coding) {
+    switch (coding.kind) {
+    case ScanCoding::Kind::sequential:
+        return SkipDc(dc, reader) && SkipAc(ac, reader, 1, 63, coding);
+    case ScanCoding::Kind::dcFirst:
+        return SkipDc(dc, reader);
+    case ScanCoding::Kind::dcRefinement:
+        reader.Skip(1);
+        return true;
+    case ScanCoding::Kind::acFirst:
+        if (coding.bandEndRun != 0) {
+            --coding.bandEndRun;
+            return true;
+        }
+        return SkipAc(ac, reader, coding.spectralStart, coding.spectralEnd, coding);
+    case ScanCoding::Kind::acRefinement:
+        break;
+    }
+    return false;
 }
 
 struct FrameComponent {
@@ -231,8 +278,8 @@ int64_t CeilDiv(int64_t a, int64_t b) {
 // Walks one scan's data from `at`; returns where the data stopped, or nothing where the decoder
 // would refuse the data itself.
 std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const Frame& frame,
-                               const std::vector<ScanComponent>& scan, uint32_t interval,
-                               const std::string& name) {
+                               const std::vector<ScanComponent>& scan, ScanCoding coding,
+                               uint32_t interval, const std::string& name) {
     // One component alone is coded block by block over its own size; several are interleaved
     // in MCUs of each one's sampling factors.
     int64_t mcus = 0;
@@ -249,7 +296,7 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
         for (const ScanComponent& component : scan) {
             const int blocks = scan.size() == 1 ? 1 : component.h * component.v;
             for (int block = 0; block < blocks; ++block) {
-                if (!SkipBlock(*component.dc, *component.ac, reader)) {
+                if (!SkipBlock(*component.dc, *component.ac, reader, coding)) {
                     return std::nullopt;
                 }
             }
@@ -270,6 +317,7 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
                 RefuseTruncated(name);
             }
             reader.Restart();
+            coding.bandEndRun = 0;
         }
     }
     if (reader.Overrun()) {
@@ -390,6 +438,35 @@ std::optional<std::vector<ScanComponent>> ReadScan(std::span<const uint8_t> segm
     return scan;
 }
 
+// What the scan header says the scan codes; nothing for what the decoder refuses (a band that
+// runs backwards or mixes DC and AC coefficients, AC coefficients of several components).
+std::optional<ScanCoding> CodingOf(std::span<const uint8_t> segment, bool progressive,
+                                   size_t components) {
+    ScanCoding coding;
+    if (!progressive) {
+        return coding;
+    }
+    const size_t at = 1 + 2 * size_t(segment[0]);
+    coding.spectralStart = segment[at];
+    coding.spectralEnd = segment[at + 1];
+    const bool first = segment[at + 2] >> 4 == 0;
+    if (coding.spectralEnd > 63 || coding.spectralStart > coding.spectralEnd) {
+        return std::nullopt;
+    }
+    if (coding.spectralStart == 0) {
+        if (coding.spectralEnd != 0) {
+            return std::nullopt;
+        }
+        coding.kind = first ? ScanCoding::Kind::dcFirst : ScanCoding::Kind::dcRefinement;
+    } else {
+        if (components != 1) {
+            return std::nullopt;
+        }
+        coding.kind = first ? ScanCoding::Kind::acFirst : ScanCoding::Kind::acRefinement;
+    }
+    return coding;
+}
+
 } // namespace
 
 void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
@@ -430,15 +507,15 @@ void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
                 return;
             }
             const auto scan = ReadScan(segment, *frame, progressive, tables, name);
-            if (progressive && scan) {
-                // Its coded data is the decoder's to check: what refining a coefficient takes
-                // depends on every scan before.
+            const std::optional<ScanCoding> coding =
+                scan ? CodingOf(segment, progressive, scan->size()) : std::nullopt;
+            if (coding && coding->kind == ScanCoding::Kind::acRefinement) {
                 at += 2 + length;
                 continue;
             }
             const std::optional<size_t> end =
-                scan ? WalkScan(bytes, at + 2 + length, *frame, *scan, interval, name)
-                     : std::nullopt;
+                coding ? WalkScan(bytes, at + 2 + length, *frame, *scan, *coding, interval, name)
+                       : std::nullopt;
             if (!end) {
                 return;
             }
