@@ -7,6 +7,7 @@
 #include "engine/EngineSeam.h"
 #include "state/FilterGlobals.h"
 #include "state/OperatingSystemFlags.h"
+#include "state/ProcedureAddress.h"
 #include "ui/BusyLine.h"
 
 #include <windows.h>
@@ -84,6 +85,46 @@ void* StartEngineThread(void*, void (*run)(void* argument), void* argument) {
     return thread;
 }
 
+// Windows 8's sleep on an address, found at run time since older systems lack it. Wine keeps
+// these waits inside the process, where the threads library's own go to the Wine server.
+using WaitOnAddressFunction = BOOL(WINAPI*)(volatile void* address, void* compare, SIZE_T size,
+                                            DWORD milliseconds);
+using WakeByAddressFunction = void(WINAPI*)(void* address);
+
+struct AddressWaits {
+    WaitOnAddressFunction wait;
+    WakeByAddressFunction wakeAll;
+};
+
+AddressWaits FindAddressWaits() {
+    AddressWaits waits = {nullptr, nullptr};
+    HMODULE base = GetModuleHandleA("kernelbase.dll");
+    if (base != nullptr) {
+        waits.wait = ProcedureAs<WaitOnAddressFunction>(GetProcAddress(base, "WaitOnAddress"));
+        waits.wakeAll =
+            ProcedureAs<WakeByAddressFunction>(GetProcAddress(base, "WakeByAddressAll"));
+    }
+    if (waits.wait == nullptr || waits.wakeAll == nullptr) {
+        waits = {nullptr, nullptr};
+    }
+    return waits;
+}
+
+const AddressWaits& TheAddressWaits() {
+    static const AddressWaits waits = FindAddressWaits();
+    return waits;
+}
+
+void WaitOnEngineWord(void*, const volatile int32_t* word, int32_t seen, int32_t milliseconds) {
+    LONG compare = seen;
+    TheAddressWaits().wait(const_cast<volatile int32_t*>(word), &compare, sizeof(compare),
+                           milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds));
+}
+
+void WakeEngineWord(void*, const volatile int32_t* word) {
+    TheAddressWaits().wakeAll(const_cast<int32_t*>(word));
+}
+
 void JoinEngineThread(void*, void* thread) {
     WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
     CloseHandle(static_cast<HANDLE>(thread));
@@ -130,6 +171,10 @@ EngineSeam SeamFor(FilterGlobals* globals) {
     seam.threads = EngineThreadsFor(record);
     seam.startThread = StartEngineThread;
     seam.joinThread = JoinEngineThread;
+    if (TheAddressWaits().wait != nullptr) {
+        seam.waitOnWord = WaitOnEngineWord;
+        seam.wakeWord = WakeEngineWord;
+    }
     if (globals->inDialog) {
         seam.shouldStop = previewEngineStopAsk;
         StartInputWatch();

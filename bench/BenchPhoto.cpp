@@ -1,10 +1,19 @@
 #include "bench/BenchPhoto.h"
 
+#include <map>
+#include <string>
+
 const BenchPhoto& LoadBenchPhoto() {
-    static const BenchPhoto photo = [] {
-        BenchPhoto loaded;
-        ReadBenchPhoto(VELTANE_BENCH_PHOTO, loaded);
-        return loaded;
-    }();
+    return LoadBenchPhotoAt(VELTANE_BENCH_PHOTO);
+}
+
+const BenchPhoto& LoadBenchPhotoAt(const char* path) {
+    static std::map<std::string, BenchPhoto> photos;
+    const auto found = photos.find(path);
+    if (found != photos.end()) {
+        return found->second;
+    }
+    BenchPhoto& photo = photos[path];
+    ReadBenchPhoto(path, photo);
     return photo;
 }

@@ -13,5 +13,8 @@ struct BenchPhoto {
 // The photograph, or an empty one (width 0) when it cannot be read.
 const BenchPhoto& LoadBenchPhoto();
 
+// The photograph at `path`, read once per path; empty when it cannot be read.
+const BenchPhoto& LoadBenchPhotoAt(const char* path);
+
 // A binary PPM with 8-bit samples from `path`; false, and `photo` left empty, when it is not one.
 bool ReadBenchPhoto(const char* path, BenchPhoto& photo);

@@ -1,4 +1,5 @@
-// The engine against the plain reference on the 4000 x 3000 noisy photograph, as a host run in
+// The engine against the plain reference on the 4000 x 3000 noisy photographs (a very grainy one,
+// and the "Mild" cases on one with an ordinary photograph's grain), as a host run in
 // bands of 256 rows, the engine on one thread and on every core. Reports megapixels per second and
 // nanoseconds per pixel-sweep (one interior pixel of one plane through one sweep, as counted by the
 // reference), then checks that both produce the same bytes and prints the speed ratio. The summary
@@ -31,32 +32,40 @@ struct BenchCase {
     float threshold;
     int16_t quality;
     int16_t mode;
+    const char* photo;
 };
 
 const BenchCase benchCases[] = {
-    {"Defaults", 3.0f, 25.0f, 5, 0},
-    {"High", 3.0f, 25.0f, 40, 0},
-    {"Radius10", 10.0f, 25.0f, 15, 0},
+    {"Defaults", 3.0f, 25.0f, 5, 0, VELTANE_BENCH_PHOTO},
+    {"High", 3.0f, 25.0f, 40, 0, VELTANE_BENCH_PHOTO},
+    {"Radius10", 10.0f, 25.0f, 15, 0, VELTANE_BENCH_PHOTO},
+    {"MildDefaults", 3.0f, 25.0f, 5, 0, VELTANE_BENCH_MILD_PHOTO},
+    {"MildHigh", 3.0f, 25.0f, 40, 0, VELTANE_BENCH_MILD_PHOTO},
 };
 
-// The photograph as the band server holds it, made once.
-const TestImage& PhotoImage() {
-    static const TestImage image = [] {
-        const BenchPhoto& photo = LoadBenchPhoto();
-        TestImage made = MakeImage(photo.height, photo.width, 3);
-        made.pixels = photo.pixels;
-        return made;
-    }();
-    return image;
+// A photograph as the band server holds it, made once.
+const TestImage& PhotoImage(const char* path) {
+    static std::map<std::string, TestImage> images;
+    const auto found = images.find(path);
+    if (found != images.end()) {
+        return found->second;
+    }
+    const BenchPhoto& photo = LoadBenchPhotoAt(path);
+    TestImage& made = images[path];
+    made = MakeImage(photo.height, photo.width, 3);
+    made.pixels = photo.pixels;
+    return made;
 }
 
-// A host run over the whole photograph with a 64 MiB budget, its bands served straight out of the
-// photograph and into the output.
+// A host run over the whole photograph with a 256 MiB budget, the module's share of what the host
+// offers by default (a quarter of its 1 GiB), with room for the bands in flight of every thread;
+// its bands served straight out of the photograph and into the output. The band layout is that
+// of any budget of 256-row bands, so the bytes are those of smaller budgets too.
 int16_t Smooth(bool fast, const BenchCase& c, int32_t threads, TestHost& host) {
     host.requests.clear();
     host.allocator.sizes.clear();
     EngineSeam seam =
-        MakeSeam(&host, c.radius, c.threshold, c.quality, c.mode, 64 << 20, /*inDialog=*/false);
+        MakeSeam(&host, c.radius, c.threshold, c.quality, c.mode, 256 << 20, /*inDialog=*/false);
     seam.threads = threads;
     const int32_t height = host.source->height;
     const int32_t width = host.source->width;
@@ -90,14 +99,14 @@ std::string KeyOf(Engine engine, const BenchCase& c, int32_t threads = 1) {
 }
 
 void SmoothPhoto(benchmark::State& state, Engine engine, BenchCase c, int32_t threads) {
-    const BenchPhoto& photo = LoadBenchPhoto();
+    const BenchPhoto& photo = LoadBenchPhotoAt(c.photo);
     if (photo.width == 0) {
         state.SkipWithError("the benchmark photograph is missing");
         return;
     }
     Measured& m = measured[KeyOf(engine, c, threads)];
     TestHost host;
-    host.source = &PhotoImage();
+    host.source = &PhotoImage(c.photo);
     host.servesInPlace = true;
     host.output = MakeImage(photo.height, photo.width, 3);
     ChooseRelaxKernel(engine == Engine::portable ? relaxKernelPortable : relaxKernelAutomatic);
@@ -170,7 +179,7 @@ int main(int argc, char** argv) {
     const BenchPhoto& photo = LoadBenchPhoto();
     const double megapixels = static_cast<double>(photo.width) * photo.height * 1e-6;
     std::printf("\nFastest run of each case, %d x %d RGB:\n", photo.width, photo.height);
-    std::printf("%-9s %-9s %7s %9s %8s %14s %9s %8s %9s\n", "case", "engine", "threads", "seconds",
+    std::printf("%-12s %-9s %7s %9s %8s %14s %9s %8s %9s\n", "case", "engine", "threads", "seconds",
                 "MP/s", "ns/pixel-sweep", "visited", "vs ref", "same bytes");
     for (const BenchCase& c : benchCases) {
         const auto plain = measured.find(KeyOf(Engine::reference, c));
@@ -188,7 +197,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             const double seconds = run->second.fastestRun;
-            std::printf("%-9s %-9s %7d %9.3f %8.2f %14.3f %8.1f%% %7.2fx %9s\n", c.name,
+            std::printf("%-12s %-9s %7d %9.3f %8.2f %14.3f %8.1f%% %7.2fx %9s\n", c.name,
                         NameOf(engine), threads, seconds, megapixels / seconds,
                         seconds * 1e9 / sweptPixels,
                         100.0 * static_cast<double>(plain->second.visits) / sweptPixels,

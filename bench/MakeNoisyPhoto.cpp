@@ -1,11 +1,15 @@
-// Builds the benchmark photograph: the bundled sample enlarged to 4000 x 3000 with bilinear
-// interpolation, plus deterministic noise of about 12 grey levels, written as a binary PPM.
-//   MakeNoisyPhoto <sample.png> <out.ppm>
+// Builds a benchmark photograph: the bundled sample enlarged to 4000 x 3000 with bilinear
+// interpolation, plus deterministic noise, written as a binary PPM. The noise is the sum of four
+// uniform draws from -SPREAD ... SPREAD: a standard deviation of about 25 grey levels at the
+// default spread of 21 (a very grainy picture, where the engine visits nearly every pixel in
+// every sweep), about 6 at a spread of 5 (the grain of an ordinary photograph).
+//   MakeNoisyPhoto <sample.png> <out.ppm> [SPREAD]
 #include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -22,11 +26,13 @@ struct NoiseSource {
         state ^= state << 5;
         return state;
     }
-    // Sum of four uniforms: roughly normal, standard deviation about 12.
-    int Sample() {
+    // Sum of four uniforms: roughly normal, with a standard deviation of
+    // 2 * sqrt(((2 * spread + 1)^2 - 1) / 12).
+    int Sample(int spread) {
+        const uint32_t values = static_cast<uint32_t>(2 * spread + 1);
         int sum = 0;
         for (int i = 0; i < 4; ++i) {
-            sum += static_cast<int>(Next() % 43u) - 21;
+            sum += static_cast<int>(Next() % values) - spread;
         }
         return sum;
     }
@@ -35,8 +41,13 @@ struct NoiseSource {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: MakeNoisyPhoto <sample.png> <out.ppm>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: MakeNoisyPhoto <sample.png> <out.ppm> [SPREAD]\n");
+        return 2;
+    }
+    const int spread = argc == 4 ? std::atoi(argv[3]) : 21;
+    if (spread < 0 || spread > 127) {
+        std::fprintf(stderr, "MakeNoisyPhoto: SPREAD goes from 0 to 127\n");
         return 2;
     }
     int width = 0;
@@ -66,7 +77,7 @@ int main(int argc, char** argv) {
                 const double bottom = at(y1, x0) * (1 - fx) + at(y1, x1) * fx;
                 const int value = static_cast<int>(top * (1 - fy) + bottom * fy + 0.5);
                 photo[(static_cast<size_t>(y) * outputWidth + x) * 3 + c] =
-                    static_cast<uint8_t>(std::clamp(value + noise.Sample(), 0, 255));
+                    static_cast<uint8_t>(std::clamp(value + noise.Sample(spread), 0, 255));
             }
         }
     }

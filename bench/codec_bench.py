@@ -78,11 +78,15 @@ def main():
         peer_out = os.path.join(work, f"opencv-out.{extension}")
         host_time_file = os.path.join(work, "times.json")
         result = None
+        host_size = None
         reads, writes, own_reads = [], [], []
         for run in range(args.runs):
             host_read, host_write = host_times(args.krfhost, source, host_out, host_time_file)
             if result is None:
+                # The sizes compare files of the same pixels: the host's result of this input,
+                # and OpenCV's file of that result (later runs smooth the host's own file).
                 result = cv2.imread(host_out, cv2.IMREAD_UNCHANGED)
+                host_size = os.path.getsize(host_out)
             reads.append((host_read, opencv_read(source)))
             writes.append((host_write, opencv_write(peer_out, result)))
             if extension == "jpg":
@@ -96,7 +100,6 @@ def main():
         if own_reads:
             summary(f"{name} read (the host's file)", own_reads)
         summary(f"{name} write (the same pixels)", writes)
-        host_size = os.path.getsize(host_out)
         peer_size = os.path.getsize(peer_out)
         print(f"  {name} file of the result: host {host_size} bytes, OpenCV {peer_size} bytes, "
               f"{host_size / peer_size:.3f} of OpenCV's")

@@ -1,7 +1,7 @@
 #include "dialog/ActivationContext.h"
 
-#include "dialog/ProcedureAddress.h"
 #include "state/ModuleInstance.h"
+#include "state/ProcedureAddress.h"
 
 namespace {
 

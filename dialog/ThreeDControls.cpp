@@ -1,9 +1,9 @@
 #include "dialog/ThreeDControls.h"
 
 #include "dialog/ActivationContext.h"
-#include "dialog/ProcedureAddress.h"
 #include "state/ModuleInstance.h"
 #include "state/ModuleState.h"
+#include "state/ProcedureAddress.h"
 
 void LoadThreeDControls() {
     DialogSession& session = Module().dialog;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/BandGeometry.h"
+#include "engine/BandPipeline.h"
 #include "engine/EdgeModes.h"
 #include "engine/EngineConstants.h"
 #include "engine/EngineSeam.h"
@@ -14,47 +15,9 @@
 #include "engine/SmoothTypes.h"
 #include "engine/StopSignal.h"
 #include "engine/StripSweep.h"
+#include "engine/WorkingStorage.h"
 
 namespace {
-
-struct WorkingStorage {
-    int16_t** work;
-    uint8_t** activity;
-    int32_t* tableStorage;
-    uint8_t** input;
-    int32_t rows;
-};
-
-void ReleaseStorage(const EngineSeam* seam, WorkingStorage* storage) {
-    FreeRows(seam, reinterpret_cast<void**>(storage->work), storage->rows);
-    FreeRows(seam, reinterpret_cast<void**>(storage->activity), storage->rows);
-    EngineRelease(seam, storage->tableStorage);
-    FreeRows(seam, reinterpret_cast<void**>(storage->input), storage->rows);
-    *storage = {};
-}
-
-// All or nothing, in the order work rows, activity rows, table, input rows.
-bool AcquireStorage(const EngineSeam* seam, int32_t rows, int32_t width, WorkingStorage* storage) {
-    *storage = {};
-    storage->rows = rows;
-    const size_t rowBytes = static_cast<size_t>(width);
-    storage->work = reinterpret_cast<int16_t**>(AllocRows(seam, 2 * rowBytes, rows));
-    if (storage->work != nullptr) {
-        storage->activity = reinterpret_cast<uint8_t**>(AllocRows(seam, rowBytes, rows));
-    }
-    if (storage->activity != nullptr) {
-        storage->tableStorage = static_cast<int32_t*>(
-            EngineAllocate(seam, sizeof(int32_t) * static_cast<size_t>(relaxTableEntries)));
-    }
-    if (storage->tableStorage != nullptr) {
-        storage->input = reinterpret_cast<uint8_t**>(AllocRows(seam, rowBytes, rows));
-    }
-    if (storage->input == nullptr) {
-        ReleaseStorage(seam, storage);
-        return false;
-    }
-    return true;
-}
 
 void PointRows(uint8_t** rows, int32_t first, int32_t end, uint8_t* pixels, int32_t stride) {
     for (int32_t i = first; i < end; ++i) {
@@ -177,6 +140,18 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     if (!AcquireStorage(seam, plan.rowsAlloc, width, &storage)) {
         return engineMemoryError;
     }
+    // Bands at once where the budget has room for more than one; else one band after another,
+    // its planes and sweeps shared among the threads.
+    const PipelineShape pipelined = FitBandPipeline(seam, plan, width, planes, radius, budget);
+    if (pipelined.threads > 1) {
+        bool ran = false;
+        const int16_t code = RunBandPipeline(seam, plan, pipelined, storage, height, width, planes,
+                                             radius, threshold, quality, mode, &ran);
+        if (ran) {
+            ReleaseStorage(seam, &storage);
+            return code;
+        }
+    }
     TeamShape shape = FitTeam(seam, plan, width, planes, radius, budget);
     StorageSets sets = {};
     AcquireSets(seam, storage, shape.groups, plan.rowsAlloc, width, &sets);
@@ -192,6 +167,8 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     stop.ask = seam->shouldStop;
     stop.context = seam->context;
     stop.raised.store(false, std::memory_order_relaxed);
+    stop.wakeAll = nullptr;
+    stop.wakeContext = nullptr;
 
     for (int32_t band = 0; band < plan.bandCount; ++band) {
         const BandRows rows = RowsOfBand(plan, height, band);

@@ -74,6 +74,12 @@ struct EngineSeam {
     int32_t threads;
     void* (*startThread)(void* context, void (*run)(void* argument), void* argument);
     void (*joinThread)(void* context, void* thread);
+    // Sleeping threads, when the platform's own way is cheaper than the threads library's (both
+    // null otherwise): waitOnWord returns once *word no longer holds `seen`, after `milliseconds`
+    // (negative: no limit) or any time earlier; wakeWord wakes every thread waiting on `word`.
+    void (*waitOnWord)(void* context, const volatile int32_t* word, int32_t seen,
+                       int32_t milliseconds);
+    void (*wakeWord)(void* context, const volatile int32_t* word);
 };
 
 // Each worker's stack, counted against the budget with the rest of the working memory.

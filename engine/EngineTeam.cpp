@@ -3,13 +3,13 @@
 #include <atomic>
 #include <new>
 
-#include "engine/Backoff.h"
 #include "engine/EngineSeam.h"
 #include "engine/PassSchedule.h"
 #include "engine/PlaneTransfer.h"
 #include "engine/RelaxKernel.h"
 #include "engine/StripSweep.h"
 #include "engine/SweepCrew.h"
+#include "engine/WaitSignal.h"
 
 namespace {
 
@@ -38,9 +38,16 @@ struct EngineTeam {
     std::atomic<bool> ready; // roles handed out
     std::atomic<bool> quit;
     StopSignal* stop; // the run's, set before any plane is posted
+    // Where workers sleep for their roles, leaders for their next plane and the caller for the
+    // other groups' planes (crews sleep on their own).
+    WaitSignal signal;
 };
 
 namespace {
+
+// How often the caller asks the host whether to stop while the other groups finish: soon enough
+// that an answer to input comes at once, seldom enough to cost nothing.
+constexpr int32_t askMilliseconds = 1;
 
 void RunPlaneWork(const PlaneWork& work, SweepCrew* crew, StopPoint stop) {
     if (Stopping(stop)) {
@@ -60,26 +67,24 @@ void RunPlaneWork(const PlaneWork& work, SweepCrew* crew, StopPoint stop) {
 void LeadGroup(EngineTeam* team, PlaneGroup* group) {
     int32_t seen = 0;
     for (;;) {
-        Backoff backoff;
-        while (group->posted.load(std::memory_order_acquire) == seen) {
-            if (team->quit.load(std::memory_order_acquire)) {
-                return;
-            }
-            backoff.Wait();
+        WaitUntil(team->signal, [team, group, seen] {
+            return group->posted.load(std::memory_order_seq_cst) != seen ||
+                   team->quit.load(std::memory_order_seq_cst);
+        });
+        if (group->posted.load(std::memory_order_seq_cst) == seen) {
+            return; // quit with no plane to smooth
         }
         ++seen;
         RunPlaneWork(group->work, &group->crew, StopPoint{team->stop, false});
-        group->done.fetch_add(1, std::memory_order_release);
+        group->done.fetch_add(1, std::memory_order_seq_cst);
+        Wake(team->signal);
     }
 }
 
 void WorkerMain(void* argument) {
     Worker* worker = static_cast<Worker*>(argument);
     EngineTeam* team = worker->team;
-    Backoff backoff;
-    while (!team->ready.load(std::memory_order_acquire)) {
-        backoff.Wait();
-    }
+    WaitUntil(team->signal, [team] { return team->ready.load(std::memory_order_seq_cst); });
     if (worker->group < 0) {
         return;
     }
@@ -109,6 +114,26 @@ void AssignRoles(EngineTeam* team, int32_t threads, bool shareSweeps) {
     }
 }
 
+// Every sleeper of the team, to see the quit or stop flag.
+void WakeTeam(void* context) {
+    EngineTeam* team = static_cast<EngineTeam*>(context);
+    Wake(team->signal);
+    for (int32_t g = 0; g < team->crews; ++g) {
+        WakeSweepCrew(&team->group[g].crew);
+    }
+}
+
+void ReleaseGroups(const EngineSeam* seam, EngineTeam* team, int32_t constructed) {
+    for (int32_t g = 0; g < constructed; ++g) {
+        if (g < team->crews) {
+            ReleaseSweepCrew(seam, &team->group[g].crew);
+        }
+        team->group[g].~PlaneGroup();
+    }
+    EngineRelease(seam, team->group);
+    EngineRelease(seam, team->worker);
+}
+
 } // namespace
 
 EngineTeam* StartTeam(const EngineSeam* seam, TeamShape shape, int32_t rows, int32_t quality) {
@@ -124,6 +149,7 @@ EngineTeam* StartTeam(const EngineSeam* seam, TeamShape shape, int32_t rows, int
     team->groups = shape.groups < shape.threads ? shape.groups : shape.threads;
     team->workers = 0;
     team->stop = nullptr;
+    team->signal.words = WordWaitsOf(seam);
     team->ready.store(false);
     team->quit.store(false);
     team->group = static_cast<PlaneGroup*>(
@@ -131,9 +157,11 @@ EngineTeam* StartTeam(const EngineSeam* seam, TeamShape shape, int32_t rows, int
     team->worker = static_cast<Worker*>(
         EngineAllocate(seam, sizeof(Worker) * static_cast<size_t>(shape.threads - 1)));
     int32_t crews = 0;
+    int32_t constructed = 0;
     if (team->group != nullptr && team->worker != nullptr) {
         for (; crews < team->groups; ++crews) {
             PlaneGroup* group = new (team->group + crews) PlaneGroup;
+            ++constructed;
             group->posted.store(0);
             group->done.store(0);
             if (!MakeSweepCrew(seam, 1, rows, quality, &team->quit, &group->crew)) {
@@ -143,11 +171,8 @@ EngineTeam* StartTeam(const EngineSeam* seam, TeamShape shape, int32_t rows, int
     }
     team->crews = crews;
     if (crews < team->groups) {
-        for (int32_t g = 0; g < crews; ++g) {
-            ReleaseSweepCrew(seam, &team->group[g].crew);
-        }
-        EngineRelease(seam, team->group);
-        EngineRelease(seam, team->worker);
+        ReleaseGroups(seam, team, constructed);
+        team->~EngineTeam();
         EngineRelease(seam, team);
         return nullptr;
     }
@@ -168,7 +193,8 @@ EngineTeam* StartTeam(const EngineSeam* seam, TeamShape shape, int32_t rows, int
         team->groups = threads;
     }
     AssignRoles(team, threads, CurrentStripKernel().paced);
-    team->ready.store(true, std::memory_order_release);
+    team->ready.store(true, std::memory_order_seq_cst);
+    Wake(team->signal);
     return team;
 }
 
@@ -182,20 +208,31 @@ void RunPlanes(EngineTeam* team, const PlaneWork* works, int32_t count, StopSign
         return;
     }
     team->stop = stop;
+    if (stop != nullptr) {
+        stop->wakeAll = WakeTeam;
+        stop->wakeContext = team;
+    }
     for (int32_t g = 1; g < count; ++g) {
         team->group[g].work = works[g];
-        team->group[g].posted.fetch_add(1, std::memory_order_release);
+        team->group[g].posted.fetch_add(1, std::memory_order_seq_cst);
     }
+    Wake(team->signal);
     const StopPoint asking = {stop, true};
     RunPlaneWork(works[0], &team->group[0].crew, asking);
     // The other groups may run on well after the caller's own plane: it keeps asking meanwhile.
+    const bool asks = stop != nullptr && stop->ask != nullptr;
     for (int32_t g = 1; g < count; ++g) {
-        PlaneGroup& group = team->group[g];
-        Backoff backoff;
-        while (group.done.load(std::memory_order_acquire) <
-               group.posted.load(std::memory_order_relaxed)) {
+        PlaneGroup* group = &team->group[g];
+        const auto finished = [group] {
+            return group->done.load(std::memory_order_seq_cst) >=
+                   group->posted.load(std::memory_order_seq_cst);
+        };
+        if (!asks) {
+            WaitUntil(team->signal, finished);
+            continue;
+        }
+        while (!WaitAWhile(team->signal, askMilliseconds, finished)) {
             Stopping(asking);
-            backoff.Wait();
         }
     }
 }
@@ -204,15 +241,15 @@ void StopTeam(const EngineSeam* seam, EngineTeam* team) {
     if (team == nullptr) {
         return;
     }
-    team->quit.store(true, std::memory_order_release);
+    if (team->stop != nullptr) {
+        team->stop->wakeAll = nullptr;
+    }
+    team->quit.store(true, std::memory_order_seq_cst);
+    WakeTeam(team);
     for (int32_t w = 0; w < team->workers; ++w) {
         seam->joinThread(seam->context, team->worker[w].thread);
     }
-    for (int32_t g = 0; g < team->crews; ++g) {
-        ReleaseSweepCrew(seam, &team->group[g].crew);
-    }
-    EngineRelease(seam, team->group);
-    EngineRelease(seam, team->worker);
+    ReleaseGroups(seam, team, team->crews);
     team->~EngineTeam();
     EngineRelease(seam, team);
 }

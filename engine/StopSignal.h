@@ -11,6 +11,9 @@ struct StopSignal {
     int32_t (*ask)(void* context); // null: the run is never stopped
     void* context;
     std::atomic<bool> raised;
+    // Wakes the threads that sleep while they wait, so that they see the flag; may be null.
+    void (*wakeAll)(void* context);
+    void* wakeContext;
 };
 
 // A pacing point as one thread sees it: whether it may ask, or only looks at the flag.
@@ -25,11 +28,14 @@ inline bool Stopping(StopPoint point) {
     if (signal == nullptr) {
         return false;
     }
-    if (signal->raised.load(std::memory_order_acquire)) {
+    if (signal->raised.load(std::memory_order_seq_cst)) {
         return true;
     }
     if (point.asks && signal->ask != nullptr && signal->ask(signal->context) != 0) {
-        signal->raised.store(true, std::memory_order_release);
+        signal->raised.store(true, std::memory_order_seq_cst);
+        if (signal->wakeAll != nullptr) {
+            signal->wakeAll(signal->wakeContext);
+        }
         return true;
     }
     return false;

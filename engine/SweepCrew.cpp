@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "engine/Backoff.h"
 #include "engine/EngineSeam.h"
 #include "engine/StripSweep.h"
 
@@ -29,37 +28,33 @@ bool ReachStep(void* state, int32_t step) {
     const int32_t n = task.sweep;
     const int32_t i = task.strip;
     const int32_t final = step - 31 > 0 ? step - 31 : 0;
-    crew->progress[i].value.store(n * sweepSpan + final, std::memory_order_release);
+    crew->progress[i].value.store(n * sweepSpan + final, std::memory_order_seq_cst);
+    Wake(crew->signal);
 
     const int32_t aboveNeed = n * sweepSpan + step + 8;
     const int32_t belowNeed = (n - 1) * sweepSpan + (step - 7 > 0 ? step - 7 : 0);
     const bool aboveMatters = i > 0;
     const bool belowMatters = n > 0 && i < crew->strips - 1;
-    Backoff backoff(Backoff::busy);
-    for (;;) {
+    bool reached = false;
+    WaitUntil(crew->signal, [&] {
         const bool aboveReady = !aboveMatters || crew->progress[i - 1].value.load(
-                                                     std::memory_order_acquire) >= aboveNeed;
+                                                     std::memory_order_seq_cst) >= aboveNeed;
         const bool belowReady = !belowMatters || crew->progress[i + 1].value.load(
-                                                     std::memory_order_acquire) >= belowNeed;
-        if (aboveReady && belowReady) {
-            return true;
-        }
-        if (crew->quietSweep.load(std::memory_order_acquire) < n) {
-            return false;
-        }
+                                                     std::memory_order_seq_cst) >= belowNeed;
+        reached = aboveReady && belowReady;
         // A neighbour that gave up never gets there.
-        if (Stopping(StopPoint{crew->stop, false})) {
-            return false;
-        }
-        backoff.Wait();
-    }
+        return reached || crew->quietSweep.load(std::memory_order_seq_cst) < n ||
+               Stopping(StopPoint{crew->stop, false});
+    });
+    return reached;
 }
 
 void LowerQuietSweep(SweepCrew* crew, int32_t sweep) {
     int32_t current = crew->quietSweep.load(std::memory_order_relaxed);
     while (sweep < current &&
-           !crew->quietSweep.compare_exchange_weak(current, sweep, std::memory_order_acq_rel)) {
+           !crew->quietSweep.compare_exchange_weak(current, sweep, std::memory_order_seq_cst)) {
     }
+    Wake(crew->signal);
 }
 
 // Strips member, member + members, ... of every sweep, in sweep order; the leader asks whether
@@ -79,7 +74,8 @@ void RunTasks(SweepCrew* crew, int32_t member, bool asks) {
             if (visited) {
                 crew->touched[n].store(1, std::memory_order_relaxed);
             }
-            crew->progress[i].value.store(n * sweepSpan + sweepFinished, std::memory_order_release);
+            crew->progress[i].value.store(n * sweepSpan + sweepFinished, std::memory_order_seq_cst);
+            Wake(crew->signal);
             const int32_t finished =
                 crew->finishedStrips[n].fetch_add(1, std::memory_order_acq_rel) + 1;
             if (finished == crew->strips && crew->touched[n].load(std::memory_order_relaxed) == 0) {
@@ -115,6 +111,7 @@ bool MakeSweepCrew(const EngineSeam* seam, int32_t members, int32_t rows, int32_
     crew->pass.store(0);
     crew->doneMembers.store(0);
     crew->quit = quit;
+    crew->signal.words = WordWaitsOf(seam);
     crew->stop = nullptr;
     crew->kernel = nullptr;
     crew->strips = 0;
@@ -163,27 +160,32 @@ void RelaxPlaneTogether(SweepCrew* crew, const uint8_t* const* inputRows, int16_
     }
     crew->quietSweep.store(quality, std::memory_order_relaxed);
     crew->doneMembers.store(0, std::memory_order_relaxed);
-    crew->pass.fetch_add(1, std::memory_order_release);
+    crew->pass.fetch_add(1, std::memory_order_seq_cst);
+    Wake(crew->signal);
 
     RunTasks(crew, 0, stop.asks);
-    Backoff backoff;
-    while (crew->doneMembers.load(std::memory_order_acquire) < crew->members - 1) {
-        backoff.Wait();
-    }
+    WaitUntil(crew->signal, [crew] {
+        return crew->doneMembers.load(std::memory_order_seq_cst) >= crew->members - 1;
+    });
 }
 
 void ServeSweepCrew(SweepCrew* crew, int32_t member) {
     int32_t seen = 0;
     for (;;) {
-        Backoff backoff;
-        while (crew->pass.load(std::memory_order_acquire) == seen) {
-            if (crew->quit->load(std::memory_order_acquire)) {
-                return;
-            }
-            backoff.Wait();
+        WaitUntil(crew->signal, [crew, seen] {
+            return crew->pass.load(std::memory_order_seq_cst) != seen ||
+                   crew->quit->load(std::memory_order_seq_cst);
+        });
+        if (crew->pass.load(std::memory_order_seq_cst) == seen) {
+            return; // quit with no pass to run
         }
         ++seen;
         RunTasks(crew, member, false);
-        crew->doneMembers.fetch_add(1, std::memory_order_release);
+        crew->doneMembers.fetch_add(1, std::memory_order_seq_cst);
+        Wake(crew->signal);
     }
+}
+
+void WakeSweepCrew(SweepCrew* crew) {
+    Wake(crew->signal);
 }

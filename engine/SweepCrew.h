@@ -8,10 +8,11 @@
 
 #include "engine/RelaxKernel.h"
 #include "engine/StopSignal.h"
+#include "engine/WaitSignal.h"
 
 struct EngineSeam;
 
-// One strip's progress, a cache line's worth apart from the next: its neighbours poll it while
+// One strip's progress, a cache line's worth apart from the next: its neighbours look at it while
 // it moves on.
 struct StripProgress {
     std::atomic<int32_t> value;
@@ -36,14 +37,18 @@ struct SweepCrew {
     std::atomic<int32_t> pass;
     std::atomic<int32_t> doneMembers;
     std::atomic<bool>* quit; // the team's: set when the members are to return
-    StopSignal* stop;        // the run's, for the pass in hand; null when it cannot stop
+    // Where the leader and the members sleep when a wait runs long: for a neighbour strip, for
+    // the next pass, for the members to finish one. Waiters look at the progress, the pass and
+    // the counts above; whoever moves them wakes the sleepers.
+    WaitSignal signal;
+    StopSignal* stop; // the run's, for the pass in hand; null when it cannot stop
     RelaxBlock block;
     const StripKernel* kernel;
     int32_t strips;
 };
 
 // A crew for blocks of up to `rows` rows and `sweeps` sweeps per pass; false when its memory
-// cannot be had.
+// cannot be had. The crew itself is constructed by its owner.
 bool MakeSweepCrew(const EngineSeam* seam, int32_t members, int32_t rows, int32_t sweeps,
                    std::atomic<bool>* quit, SweepCrew* crew);
 void ReleaseSweepCrew(const EngineSeam* seam, SweepCrew* crew);
@@ -58,3 +63,6 @@ void RelaxPlaneTogether(SweepCrew* crew, const uint8_t* const* inputRows, int16_
 // A member's life: every pass the leader starts, until the team quits. `member` is 1 ...
 // members - 1.
 void ServeSweepCrew(SweepCrew* crew, int32_t member);
+
+// Lets the members see a change to the team's quit flag or the run's stop flag.
+void WakeSweepCrew(SweepCrew* crew);

@@ -1,5 +1,7 @@
-# Sourced by every command that runs Wine: a project-local prefix, a private X display and a
-# persistent, detached wineserver, booted once. Background services of Wine and Xvfb never keep
+# The Wine session, for every command that runs Wine: a project-local prefix, a private X display
+# and a persistent, detached wineserver, booted once. The front door (tools/frontdoor/session.py)
+# runs it when its own look finds the session down; the tests' emulator tools/wine-run and the
+# tests source it. Background services of Wine and Xvfb never keep
 # our standard streams, so nothing that waits for a pipe to close can hang on them.
 
 VELTANE_ROOT="${VELTANE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"

@@ -176,7 +176,14 @@ TEST_F(HostEngineAdapter, EveryThreadCountTheHostGivesSmoothsTheSame) {
         const std::string what =
             std::to_string(c.property) + " threads" + (c.win32s ? " on Win32s" : "");
         EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels) << what;
-        EXPECT_EQ(session.Log().AdvanceStateRequests().size(), expected.requests.size()) << what;
+        // The rows written, in order, whether each request also fetched a source or not.
+        std::vector<std::pair<int32_t, int32_t>> written;
+        for (const veltane::host::RegionRequest& request : session.Log().AdvanceStateRequests()) {
+            if (request.destRect.bottom > request.destRect.top) {
+                written.emplace_back(request.destRect.top, request.destRect.bottom);
+            }
+        }
+        EXPECT_EQ(written, DestRowsAsked(expected)) << what;
         EXPECT_EQ(session.Log().ProgressCalls().size(), expected.progress.size()) << what;
     }
 }

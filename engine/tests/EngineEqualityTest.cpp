@@ -39,13 +39,10 @@ void ExpectSameRun(const RunRecord& fast, const RunRecord& plain, const std::str
         << what << ": first different byte at offset "
         << (mismatch.first - fast.output.pixels.begin()) << ", " << int(*mismatch.first)
         << " instead of " << int(*mismatch.second);
-    ASSERT_EQ(fast.requests.size(), plain.requests.size()) << what;
-    for (size_t i = 0; i < fast.requests.size(); ++i) {
-        EXPECT_EQ(fast.requests[i].sourceTop, plain.requests[i].sourceTop) << what;
-        EXPECT_EQ(fast.requests[i].sourceBottom, plain.requests[i].sourceBottom) << what;
-        EXPECT_EQ(fast.requests[i].destTop, plain.requests[i].destTop) << what;
-        EXPECT_EQ(fast.requests[i].destBottom, plain.requests[i].destBottom) << what;
-    }
+    // The same rows read and written in the same order, in combined requests or apart.
+    EXPECT_EQ(SourceRowsAsked(fast), SourceRowsAsked(plain)) << what;
+    EXPECT_EQ(DestRowsAsked(fast), DestRowsAsked(plain)) << what;
+    EXPECT_FALSE(fast.calledOffCaller) << what;
     EXPECT_EQ(fast.progress, plain.progress) << what;
     EXPECT_EQ(fast.leaked, 0) << what;
     EXPECT_EQ(plain.leaked, 0) << what;

@@ -69,8 +69,14 @@ namespace {
 
 int16_t ServeBand(void* context, const BandRequest* request, BandDelivery* delivery) {
     TestHost* host = static_cast<TestHost*>(context);
+    if (std::this_thread::get_id() != host->caller) {
+        host->calledOffCaller = true;
+    }
     host->Commit();
     host->requests.push_back(*request);
+    if (host->serving) {
+        host->serving(*request);
+    }
     if (host->failAtRequest == static_cast<int32_t>(host->requests.size())) {
         return host->failCode;
     }
@@ -101,7 +107,11 @@ int16_t ServeBand(void* context, const BandRequest* request, BandDelivery* deliv
 }
 
 void RecordProgress(void* context, int32_t done, int32_t total) {
-    static_cast<TestHost*>(context)->progress.emplace_back(done, total);
+    TestHost* host = static_cast<TestHost*>(context);
+    if (std::this_thread::get_id() != host->caller) {
+        host->calledOffCaller = true;
+    }
+    host->progress.emplace_back(done, total);
 }
 
 int32_t Ticks(void* context) {
@@ -202,6 +212,7 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     host.filterTop = setup.filterTop;
     host.failAtRequest = setup.failAtRequest;
     host.failCode = setup.failCode;
+    host.serving = setup.serving;
     host.tickStep = setup.tickStep;
     host.allocator.failAt = setup.failAllocation;
     host.threadService.failFrom = setup.failThreadFrom;
@@ -232,7 +243,28 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     record.threadsJoined = host.threadService.joined;
     record.stopAsks = host.stopAsks;
     record.askedOffCaller = host.askedOffCaller;
+    record.calledOffCaller = host.calledOffCaller;
     return record;
+}
+
+std::vector<std::pair<int32_t, int32_t>> SourceRowsAsked(const RunRecord& run) {
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    for (const BandRequest& request : run.requests) {
+        if (request.sourceBottom > request.sourceTop) {
+            rows.emplace_back(request.sourceTop, request.sourceBottom);
+        }
+    }
+    return rows;
+}
+
+std::vector<std::pair<int32_t, int32_t>> DestRowsAsked(const RunRecord& run) {
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    for (const BandRequest& request : run.requests) {
+        if (request.destBottom > request.destTop) {
+            rows.emplace_back(request.destTop, request.destBottom);
+        }
+    }
+    return rows;
 }
 
 int32_t BudgetForBandHeight(int32_t g, int32_t width, int32_t planes, float radius) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -57,6 +58,8 @@ struct TestHost {
     bool servesInPlace = false;
     int32_t failAtRequest = 0; // 1-based request that answers failCode
     int16_t failCode = 0;
+    // Called with each request before it is served: a host that takes its time.
+    std::function<void(const BandRequest&)> serving;
     std::vector<BandRequest> requests;
     std::vector<std::pair<int32_t, int32_t>> progress;
     std::vector<uint8_t> sourceBand;
@@ -75,6 +78,7 @@ struct TestHost {
     std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> askedOffCaller{
         false}; // a question came from another thread than the caller's
+    std::atomic<bool> calledOffCaller{false}; // a request or report came from another thread
     CountingAllocator allocator;
     ThreadService threadService;
 
@@ -102,7 +106,13 @@ struct RunRecord {
     int32_t threadsJoined = 0;
     int64_t stopAsks = 0;
     bool askedOffCaller = false;
+    bool calledOffCaller = false;
 };
+
+// Rows [top, bottom) of the non-empty source rectangles and destination rectangles the run asked
+// for, in order: what was read and what was written, however the requests combined them.
+std::vector<std::pair<int32_t, int32_t>> SourceRowsAsked(const RunRecord& run);
+std::vector<std::pair<int32_t, int32_t>> DestRowsAsked(const RunRecord& run);
 
 struct RunSetup {
     float radius = 3.0f;
@@ -121,6 +131,7 @@ struct RunSetup {
     int32_t failThreadFrom = 0; // see ThreadService
     bool asksToStop = false;    // the seam has a shouldStop, answering yes at stopAtAsk
     int64_t stopAtAsk = 0;
+    std::function<void(const BandRequest&)> serving; // see TestHost
 };
 
 // Runs the engine (fast or reference) over `image`; the output starts as `outputFill` everywhere.

@@ -1,7 +1,8 @@
 // A session observer that measures where a session's time went, in seconds of the steady clock:
 // each module call with the part of it the host spent serving and committing regions for the
 // module's requests, and all of the host's serving and committing (inside the calls or after
-// them).
+// them). Each call also gets the processor seconds the whole process used during it, the
+// module's threads included.
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@ struct CallTime {
     int16_t selector = 0;
     double seconds = 0.0;
     double serving = 0.0;
+    double processor = 0.0;
 };
 struct SessionTimes {
     std::vector<CallTime> calls;
@@ -39,6 +41,7 @@ private:
         int16_t selector = 0;
         Clock::time_point start{};
         double servedBefore = 0.0;
+        double processorBefore = 0.0;
     };
 
     SessionTimes times_;

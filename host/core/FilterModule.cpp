@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "host/core/PrintableText.h"
+
 namespace veltane::host {
 
 std::string WindowsErrorText(unsigned long code) {
@@ -43,20 +45,22 @@ FilterModule FilterModule::Load(const std::filesystem::path& file, const std::st
     const std::filesystem::path absolute = std::filesystem::absolute(file, error);
     const std::filesystem::path& path = error ? file : absolute;
     if (!std::filesystem::is_regular_file(path, error)) {
-        throw ModuleLoadError("cannot load filter module " + path.string() + ": no such file");
+        throw ModuleLoadError("cannot load filter module " + ShownFileName(file) + ": no such file",
+                              "no such file");
     }
     // The altered search path lets the module's imports resolve beside the module first.
     HMODULE module = LoadLibraryExW(path.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
-        throw ModuleLoadError("cannot load filter module " + path.string() + ": " +
-                              WindowsErrorText(GetLastError()));
+        const std::string reason = WindowsErrorText(GetLastError());
+        throw ModuleLoadError("cannot load filter module " + ShownFileName(file) + ": " + reason,
+                              reason);
     }
     auto entry = reinterpret_cast<EntryPointProc>(
         reinterpret_cast<void*>(GetProcAddress(module, entryName.c_str())));
     if (entry == nullptr) {
         FreeLibrary(module);
-        throw ModuleLoadError("filter module " + path.string() + " exports no entry point '" +
-                              entryName + "'");
+        const std::string reason = "it exports no entry point '" + PrintableText(entryName) + "'";
+        throw ModuleLoadError("filter module " + ShownFileName(file) + ": " + reason, reason);
     }
     return FilterModule(module, entry, path, entryName);
 }

@@ -13,7 +13,13 @@ using EntryPointProc = FilterEntryProc;
 
 class ModuleLoadError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ModuleLoadError(const std::string& message, const std::string& reason)
+        : std::runtime_error(message), reason_(reason) {}
+    // Why, without the file: for a caller that names the file as its user typed it.
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 class FilterModule {

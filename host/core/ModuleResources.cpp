@@ -253,21 +253,20 @@ std::optional<std::span<const uint8_t>> FindModuleResource(std::span<const uint8
 }
 
 std::vector<uint8_t> ReadModuleFile(const std::filesystem::path& file) {
-    const std::u8string utf8 = file.u8string();
-    const std::string name(utf8.begin(), utf8.end());
+    // The callers name the file their own way.
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(file, error);
     if (error) {
-        throw ModuleFileError("cannot open " + name + ": " + error.message());
+        throw ModuleFileError("cannot open it: " + error.message());
     }
     if (size > maximumModuleFileBytes) {
-        throw ModuleFileError(name + " is larger than " + std::to_string(maximumModuleFileBytes) +
+        throw ModuleFileError("it is larger than " + std::to_string(maximumModuleFileBytes) +
                               " bytes");
     }
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-        throw ModuleFileError("cannot read " + name);
+        throw ModuleFileError("cannot read it");
     }
     return bytes;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/core/ModuleResources.h"
+#include "host/core/PrintableText.h"
 
 namespace veltane::host {
 
@@ -90,12 +91,12 @@ std::vector<uint8_t> ReadPropertyListBytes(const std::filesystem::path& moduleFi
         file = ReadModuleFile(moduleFile);
         found = FindModuleResource(file, propertyListResourceType, propertyListResourceId);
     } catch (const ModuleFileError& error) {
-        const std::u8string name = moduleFile.filename().u8string();
-        throw PropertyListError(std::string(name.begin(), name.end()) + ": " + error.what());
+        throw PropertyListError(ShownFileName(moduleFile), error.what());
     }
     if (!found) {
-        throw PropertyListError(moduleFile.string() + " has no property list (resource PIPL " +
-                                std::to_string(propertyListResourceId) + ")");
+        throw PropertyListError(ShownFileName(moduleFile),
+                                "it has no property list (resource PIPL " +
+                                    std::to_string(propertyListResourceId) + ")");
     }
     return std::vector<uint8_t>(found->begin(), found->end());
 }
@@ -105,7 +106,7 @@ PropertyList ReadPropertyList(const std::filesystem::path& moduleFile) {
     try {
         return ParsePropertyList(bytes);
     } catch (const PropertyListError& error) {
-        throw PropertyListError(moduleFile.string() + ": " + error.what());
+        throw PropertyListError(ShownFileName(moduleFile), error.Reason());
     }
 }
 

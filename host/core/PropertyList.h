@@ -36,7 +36,15 @@ struct PropertyList {
 // Raised for a malformed list or a module without one; what() says what is wrong and where.
 class PropertyListError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PropertyListError(const std::string& reason)
+        : std::runtime_error(reason), reason_(reason) {}
+    PropertyListError(const std::string& file, const std::string& reason)
+        : std::runtime_error(file + ": " + reason), reason_(reason) {}
+    // Why, without the file: for a caller that names the file as its user typed it.
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // Parses the resource bytes. Rejects a truncated header or property, a length that is not a

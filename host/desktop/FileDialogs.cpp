@@ -12,9 +12,9 @@
 namespace {
 
 // Filter lists are pairs of zero-terminated strings ending in an empty one.
-constexpr wchar_t openTypes[] =
-    L"Images (PNG, BMP, TGA, JPEG, PPM, PGM)\0*.png;*.bmp;*.tga;*.jpg;*.jpeg;*.ppm;*.pgm;*.pnm\0"
-    L"All files\0*.*\0";
+constexpr wchar_t openTypes[] = L"Images (PNG, BMP, TGA, JPEG, PBM, PGM, PPM, PAM)\0"
+                                L"*.png;*.bmp;*.tga;*.jpg;*.jpeg;*.pbm;*.pgm;*.ppm;*.pnm;*.pam\0"
+                                L"All files\0*.*\0";
 constexpr wchar_t saveTypes[] = L"PNG image (*.png)\0*.png\0"
                                 L"BMP image (*.bmp)\0*.bmp\0"
                                 L"TGA image (*.tga)\0*.tga\0"

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "contract/HostDescriptors.h"
+#include "host/core/PrintableText.h"
 #include "host/program/JobError.h"
 #include "host/program/ResultNames.h"
 #include "host/program/RunImages.h"
@@ -68,7 +69,7 @@ FilterRunOutcome RunFilter(HostSession& session, const FilterRunRequest& request
                            RunFeedback& feedback) {
     const ModuleDescription& module = *request.module;
     if (!module.modes.Accepts(request.description.imageMode)) {
-        throw JobError(module.name + " does not accept " +
+        throw JobError(veltane::host::PrintableText(module.name) + " does not accept " +
                        ModeWords(request.description.imageMode) + "; it accepts image modes " +
                        ModeList(module.modes));
     }
@@ -112,6 +113,6 @@ int16_t ShowModuleAbout(HostSession& session, void* ownerWindow) {
 }
 
 std::string RunFailureText(const ModuleDescription& module, const FilterRunOutcome& outcome) {
-    return module.name + " failed in its " + StepName(outcome.failedSelector) +
-           " step: " + DescribeResult(outcome.result) + ".";
+    return veltane::host::PrintableText(module.name) + " failed in its " +
+           StepName(outcome.failedSelector) + " step: " + DescribeResult(outcome.result) + ".";
 }

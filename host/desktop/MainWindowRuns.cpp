@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "host/core/PrintableText.h"
 #include "host/desktop/FilterRun.h"
 #include "host/desktop/MainWindowState.h"
 #include "host/desktop/ProgressWindow.h"
@@ -92,7 +93,8 @@ void RunModule(MainWindowState& state, size_t module,
     state.message = L"Running " + MenuText(PlainName(description.name)) + L"...";
     UpdateStatus(state);
     EnableWindow(state.window, FALSE);
-    WindowRunFeedback feedback(state, WideFromUtf8(PlainName(description.name)));
+    WindowRunFeedback feedback(
+        state, WideFromUtf8(veltane::host::PrintableText(PlainName(description.name))));
     std::optional<FilterRunOutcome> outcome;
     std::string refusal;
     try {
@@ -135,12 +137,13 @@ void RepeatLastFilter(MainWindowState& state) {
 }
 
 void ShowHostAbout(MainWindowState& state) {
-    std::string text = "krfhost, the reference host of the Veltane filter module.\n\n"
-                       "Opens PNG, BMP, TGA, JPEG, PPM and PGM images, runs the filter modules "
-                       "found beside it over the image or the selection, and saves PNG, BMP, "
-                       "TGA and JPEG.\n\nFilter modules from " +
-                       Utf8FromPath(state.options.modulesFolder) + ": " +
-                       std::to_string(state.shelf->Modules().size()) + " found.";
+    std::string text =
+        "krfhost, the reference host of the Veltane filter module.\n\n"
+        "Opens PNG, BMP, TGA, JPEG, PBM, PGM, PPM and PAM images, runs the filter modules "
+        "found beside it over the image or the selection, and saves PNG, BMP, "
+        "TGA and JPEG.\n\nFilter modules from " +
+        Utf8FromPath(state.options.modulesFolder) + ": " +
+        std::to_string(state.shelf->Modules().size()) + " found.";
     if (!state.shelf->ScanError().empty()) {
         text += "\n" + state.shelf->ScanError();
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "host/core/PrintableText.h"
 #include "host/program/JobError.h"
 #include "host/program/TextEncoding.h"
 
@@ -43,7 +44,7 @@ std::vector<ShelfCategory> GroupByCategory(const std::vector<ModuleDescription>&
 
 std::wstring MenuText(const std::string& name) {
     std::wstring text;
-    for (const wchar_t c : WideFromUtf8(name)) {
+    for (const wchar_t c : WideFromUtf8(veltane::host::PrintableText(name))) {
         text += c;
         if (c == L'&') {
             text += L'&';

@@ -22,7 +22,8 @@ struct ShelfCategory {
 // one category), the modules of each likewise; modules without a category go under "Other".
 std::vector<ShelfCategory> GroupByCategory(const std::vector<ModuleDescription>& modules);
 
-// A module's name as a menu item shows it: "&" doubled so that it is not read as a mnemonic.
+// A module's name as a menu item shows it: control characters escaped (a tab would start the
+// item's shortcut column) and "&" doubled so that it is not read as a mnemonic.
 std::wstring MenuText(const std::string& name);
 // "Veltane" for "Veltane...": the name without the trailing dots of a command that asks more.
 std::string PlainName(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "contract/Vocabulary.h"
 #include "host/core/HostSession.h"
+#include "host/core/PrintableText.h"
 #include "host/program/HostWindow.h"
 #include "host/program/JobError.h"
 #include "host/program/ModuleChoice.h"
@@ -11,7 +12,7 @@ void RunAboutCommand(const AboutOptions& options) {
     const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
     const veltane::host::FilterModule loaded = LoadChosenModule(module);
     veltane::host::HostSession session(loaded);
-    const HostWindow window("krfhost: " + module.name);
+    const HostWindow window("krfhost: " + veltane::host::PrintableText(module.name));
     session.WindowInfo().mainWindow = window.Handle();
     const int16_t result = session.About();
     if (result != noError) {

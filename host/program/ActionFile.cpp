@@ -8,11 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/core/PrintableText.h"
 #include "host/program/FourCharCodeText.h"
 #include "host/program/JobError.h"
 
 using veltane::host::DescriptorEntry;
 using veltane::host::EnumValue;
+using veltane::host::PrintableText;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -54,7 +56,7 @@ public:
                 known = known || key == name;
             }
             if (!known) {
-                Fail(where, "has an unknown field \"" + key + "\"");
+                Fail(where, "has an unknown field \"" + PrintableText(key) + "\"");
             }
         }
     }
@@ -215,7 +217,53 @@ std::string FormatActionJson(const RecordedAction& action) {
     return root.dump(2) + "\n";
 }
 
+namespace {
+
+// Where the text stops being UTF-8, if it does: the JSON reader would otherwise report a syntax
+// error at a character it cannot show.
+std::optional<size_t> FirstNonUtf8Byte(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = uint8_t(text[at]);
+        const size_t length = lead < 0x80                   ? 1
+                              : lead >= 0xC2 && lead < 0xE0 ? 2
+                              : lead >= 0xE0 && lead < 0xF0 ? 3
+                              : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                            : 0;
+        if (length == 0 || text.size() - at < length) {
+            return at;
+        }
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i) {
+            const auto next = uint8_t(text[at + i]);
+            if ((next & 0xC0) != 0x80) {
+                return at;
+            }
+            code = code << 6 | (next & 0x3F);
+        }
+        const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+            return at;
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
+void RequireUtf8(std::string_view text, const std::string& name) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        throw JobError(name + " is UTF-16 text; action files are UTF-8");
+    }
+    if (const std::optional<size_t> at = FirstNonUtf8Byte(text)) {
+        throw JobError(name + " is not UTF-8 text: byte " + std::to_string(*at + 1) +
+                       " begins no UTF-8 character; action files are UTF-8");
+    }
+}
+
+} // namespace
+
 RecordedAction ParseActionJson(std::string_view text, const std::string& name) {
+    RequireUtf8(text, name);
     bool tooDeep = false;
     // JSON leaves a repeated member to the reader, and the last one would win unseen.
     std::vector<std::set<std::string>> members;
@@ -239,14 +287,14 @@ RecordedAction ParseActionJson(std::string_view text, const std::string& name) {
     try {
         root = Json::parse(text.begin(), text.end(), limitDepth);
     } catch (const Json::exception& error) {
-        throw JobError(name + " is not valid JSON: " + WithoutTag(error.what()));
+        throw JobError(name + " is not valid JSON: " + PrintableText(WithoutTag(error.what())));
     }
     const ActionReader reader(name);
     if (tooDeep) {
         reader.Fail("the document", "nests deeper than an action does");
     }
     if (repeated) {
-        reader.Fail("an object", "has the member \"" + *repeated + "\" twice");
+        reader.Fail("an object", "has the member \"" + PrintableText(*repeated) + "\" twice");
     }
     return reader.Action(root);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -118,9 +119,15 @@ struct OptionArgument {
 // A switch takes no value, in either form.
 bool IsFlag(const std::string& name);
 
-OptionArgument TakeOption(const std::vector<std::string>& arguments, size_t& index) {
+// An option the command does not know is named as such, before any value is looked for: alone
+// at the end of the line it would otherwise seem to want one.
+OptionArgument TakeOption(const std::vector<std::string>& arguments, size_t& index,
+                          const std::function<bool(const std::string&)>& known) {
     const std::string& argument = arguments[index++];
     const size_t equals = argument.find('=');
+    if (!known(argument.substr(0, equals))) {
+        Fail("unknown option '" + argument.substr(0, equals) + "'");
+    }
     if (equals != std::string::npos) {
         const std::string name = argument.substr(0, equals);
         if (IsFlag(name)) {
@@ -166,11 +173,10 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
             ++index;
             continue;
         }
-        const OptionArgument option = TakeOption(arguments, index);
+        const OptionArgument option = TakeOption(arguments, index, [](const std::string& name) {
+            return SmoothOptionTable().contains(name);
+        });
         const auto known = SmoothOptionTable().find(option.name);
-        if (known == SmoothOptionTable().end()) {
-            Fail("unknown option '" + option.name + "'");
-        }
         const std::string value =
             known->second.kind == OptionValueKind::path ? PathValue(option) : option.value;
         switch (known->second.id) {
@@ -272,7 +278,10 @@ void ParseModuleOptions(const std::vector<std::string>& arguments,
         if (!IsOption(arguments[index])) {
             Fail("unexpected argument '" + arguments[index] + "'");
         }
-        const OptionArgument option = TakeOption(arguments, index);
+        const OptionArgument option =
+            TakeOption(arguments, index, [module](const std::string& name) {
+                return name == "--modules" || (name == "--module" && module != nullptr);
+            });
         if (option.name == "--modules") {
             SetOnce(modulesFolder, PathValue(option), option.name);
         } else if (option.name == "--module" && module != nullptr) {
@@ -306,7 +315,9 @@ GuiOptions ParseGui(const std::vector<std::string>& arguments) {
             options.image = arguments[index++];
             continue;
         }
-        const OptionArgument option = TakeOption(arguments, index);
+        const OptionArgument option = TakeOption(arguments, index, [](const std::string& name) {
+            return name == "--modules" || name == "--memory";
+        });
         if (option.name == "--modules") {
             SetOnce(options.modulesFolder, PathValue(option), option.name);
         } else if (option.name == "--memory") {
@@ -533,7 +544,7 @@ std::string UsageText() {
            "Radius and Threshold take 0.1 to 100.0; options left out keep the module's values.\n"
            "--dialog shows the module's dialog, opening with the values given; about shows its\n"
            "about box.\n"
-           "Images: PNG, BMP, TGA, JPEG, PPM and PGM in; PNG, BMP, TGA and JPEG out.\n"
+           "Images: PNG, BMP, TGA, JPEG, PBM, PGM, PPM and PAM in; PNG, BMP, TGA and JPEG out.\n"
            "\n"
            "A difficult host, to try a module against (none of it happens without its option):\n"
            "  --fail-allocations-after N  the utility library's allocations after the first N\n"

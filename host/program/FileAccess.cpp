@@ -26,6 +26,8 @@ std::string ErrorText(DWORD error) {
         return "the disk is full";
     case ERROR_INVALID_NAME:
         return "not a valid file name";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "its symbolic links form a loop, so it names no file";
     default:
         return "Windows error " + std::to_string(error);
     }
@@ -80,6 +82,15 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, const std:
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
         throw JobError("cannot read " + name + ": " + LastErrorText());
+    }
+    // A pipe or a device has no size to read up to: it would seem empty, or never end.
+    switch (GetFileType(file.Get())) {
+    case FILE_TYPE_PIPE:
+        throw JobError("cannot read " + name + ": it is a pipe, not a file");
+    case FILE_TYPE_CHAR:
+        throw JobError("cannot read " + name + ": it is a device, not a file");
+    default:
+        break;
     }
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file.Get(), &size)) {

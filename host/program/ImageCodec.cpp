@@ -16,10 +16,12 @@
 #include "host/program/ExifOrientation.h"
 #include "host/program/ImageHeaders.h"
 #include "host/program/JobError.h"
+#include "host/program/JpegEncoder.h"
 #include "host/program/JpegStrips.h"
 #include "host/program/PngChecks.h"
 #include "host/program/PngReader.h"
 #include "host/program/PngWriter.h"
+#include "host/program/PnmFormat.h"
 
 using veltane::host::Image8;
 
@@ -48,7 +50,7 @@ bool LooksLike(std::span<const uint8_t> bytes, ImageFormat format) {
     case ImageFormat::jpeg:
         return StartsWith(bytes, {0xFF, 0xD8, 0xFF});
     case ImageFormat::pnm:
-        return StartsWith(bytes, {'P', '5'}) || StartsWith(bytes, {'P', '6'});
+        return bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
     case ImageFormat::tga:
         // No signature: anything that carries another format's signature is not a TGA file.
         return !LooksLike(bytes, ImageFormat::png) && !LooksLike(bytes, ImageFormat::bmp) &&
@@ -106,7 +108,8 @@ void AppendBytes(void* context, void* data, int size) {
 
 std::optional<ImageFormat> InputFormatOf(const std::string& fileName) {
     const std::string extension = LowerExtension(fileName);
-    if (extension == ".ppm" || extension == ".pgm" || extension == ".pnm") {
+    if (extension == ".ppm" || extension == ".pgm" || extension == ".pbm" || extension == ".pnm" ||
+        extension == ".pam") {
         return ImageFormat::pnm;
     }
     return OutputFormatOf(fileName);
@@ -145,7 +148,8 @@ const char* FormatName(ImageFormat format) {
     return "?";
 }
 
-Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name) {
+Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std::string& name,
+                   DecodeNotes* notes) {
     if (bytes.empty()) {
         throw JobError(name + " is empty");
     }
@@ -173,19 +177,28 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
                        std::to_string(pixelBytes) + " bytes, the host holds images of at most " +
                        std::to_string(maximumImageBytes) + " bytes");
     }
+    if (format == ImageFormat::pnm) {
+        bool reduced = false;
+        Image8 image = DecodePnm(bytes, name, reduced);
+        if (notes != nullptr) {
+            notes->reducedTo8Bits = reduced;
+        }
+        return image;
+    }
+    if (format == ImageFormat::png) {
+        // Every layout read here, from image data inflated once for the checks and the pixels.
+        CheckedPng checked = CheckPng(bytes, name, true);
+        if (notes != nullptr) {
+            notes->reducedFrom16Bits = HasWideSamples(checked);
+        }
+        return UnfilterPng(std::move(checked), name);
+    }
     const auto* const data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     if (stbi_is_16_bit_from_memory(data, length)) {
         throw JobError(name + " has 16-bit samples; the host takes 8-bit images only");
     }
-    if (format == ImageFormat::png) {
-        CheckedPng checked = CheckPng(bytes, name, true);
-        if (checked.plain) {
-            return UnfilterPng(std::move(checked), name);
-        }
-    } else {
-        CheckImageData(bytes, format, declared, name);
-    }
+    CheckImageData(bytes, format, declared, name);
     if (format == ImageFormat::jpeg) {
         if (std::optional<Image8> image = DecodeJpegInStrips(bytes)) {
             return Oriented(std::move(*image), JpegOrientation(bytes));
@@ -198,7 +211,9 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
     int height = 0;
     int channels = 0;
     std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_callbacks(&boundedCallbacks, &reader, &width, &height, &channels, 0));
+        stbi_load_from_callbacks(&boundedCallbacks, &reader, &width, &height, &channels,
+                                 // The header says whether a BMP's fourth byte is alpha.
+                                 format == ImageFormat::bmp ? declared.channels : 0));
     if (reader.ranDry) {
         throw JobError("cannot read " + name + ": truncated: the " + FormatName(format) +
                        " data ends early");
@@ -207,6 +222,9 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
         const char* const reason = stbi_failure_reason();
         throw JobError("cannot read " + name + ": " +
                        (reason != nullptr && *reason != 0 ? reason : "damaged image data"));
+    }
+    if (format == ImageFormat::bmp) {
+        channels = declared.channels;
     }
     if (channels < 1 || channels > 4 || width < 1 || height < 1) {
         throw JobError(name + " has a layout the host does not support");
@@ -222,12 +240,35 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
     return image;
 }
 
+namespace {
+
+// BMP has no grey with alpha: the grey goes into each colour of a 32-bit pixel, the alpha beside.
+Image8 RgbaOfGreyAlpha(const Image8& image) {
+    Image8 rgba;
+    rgba.width = image.width;
+    rgba.height = image.height;
+    rgba.planes = 4;
+    rgba.pixels.resize(rgba.RowBytes() * size_t(rgba.height));
+    for (size_t pixel = 0; pixel < size_t(image.width) * size_t(image.height); ++pixel) {
+        const uint8_t grey = image.pixels[pixel * 2];
+        uint8_t* const out = rgba.pixels.data() + pixel * 4;
+        out[0] = out[1] = out[2] = grey;
+        out[3] = image.pixels[pixel * 2 + 1];
+    }
+    return rgba;
+}
+
+} // namespace
+
 std::vector<uint8_t> EncodeImage(const Image8& image, ImageFormat format) {
+    if (format == ImageFormat::bmp && image.planes == 2) {
+        return EncodeImage(RgbaOfGreyAlpha(image), format);
+    }
     std::vector<uint8_t> out;
     if (format == ImageFormat::png) {
         out = EncodePng(image);
     } else if (format == ImageFormat::jpeg) {
-        out = EncodeJpegInStrips(image, 95);
+        out = EncodeJpeg(image, jpegQuality);
     } else if (format == ImageFormat::bmp || format == ImageFormat::tga) {
         // The writers hand over a few bytes at a time; room for the uncompressed image (and its
         // headers and row padding) up front spares the copies of a growing buffer.

@@ -25,12 +25,22 @@ constexpr int32_t maximumImageSide = 32767;
 // planes and the output at once in a 32-bit address space.
 constexpr uint64_t maximumImageBytes = uint64_t(512) << 20;
 
-// Decodes an 8-bit image of the given format; `name` appears in the messages. Throws JobError
-// for data of another format, 16-bit samples, images over the size limits, data shorter than its
-// header declares, failed checksums and corrupt data. A JPEG's EXIF orientation is applied, so
-// the image stands as viewers show it.
+// What reading changed of the file's samples, for the notes the host prints.
+struct DecodeNotes {
+    bool reducedTo8Bits = false;    // a Netpbm file's samples of more than 8 bits, scaled to 8
+    bool reducedFrom16Bits = false; // a PNG's 16-bit samples, rounded to 8 bits
+};
+
+// Decodes an image of the given format into 8 bits per sample; `name` appears in the messages.
+// Throws JobError for data of another format, 16-bit samples of formats other than PNG and
+// Netpbm, images over the size limits, data shorter than its header declares, failed checksums
+// and corrupt data. A JPEG's EXIF orientation is applied, so the image stands as viewers show it.
 veltane::host::Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format,
-                                  const std::string& name);
+                                  const std::string& name, DecodeNotes* notes = nullptr);
+
+// The quality JPEG files are written at, with colour subsampled 4:2:0: what the common
+// encoders (OpenCV's among them) write by default, in files of about their size.
+constexpr int jpegQuality = 95;
 
 // Encodes the image; JPEG keeps no alpha channel.
 std::vector<uint8_t> EncodeImage(const veltane::host::Image8& image, ImageFormat format);

@@ -7,15 +7,15 @@
 
 using veltane::host::Image8;
 
-Image8 ReadImageFile(const std::string& fileName) {
+Image8 ReadImageFile(const std::string& fileName, DecodeNotes* notes) {
     const std::optional<ImageFormat> format = InputFormatOf(fileName);
     if (!format) {
         throw JobError("cannot read " + fileName +
-                       ": not a supported image type (PNG, BMP, TGA, JPEG, PPM or PGM)");
+                       ": not a supported image type (PNG, BMP, TGA, JPEG, PBM, PGM, PPM or PAM)");
     }
     const std::vector<uint8_t> bytes =
         ReadWholeFile(PathFromUtf8(fileName), fileName, maximumImageFileBytes);
-    return DecodeImage(bytes, *format, fileName);
+    return DecodeImage(bytes, *format, fileName, notes);
 }
 
 void RequireWritableFormat(const std::string& fileName) {

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "host/core/HostImage.h"
+#include "host/program/ImageCodec.h"
 
 // The largest image file the host reads.
 constexpr uint64_t maximumImageFileBytes = uint64_t(1) << 30;
 
 // Reads and decodes; throws JobError naming the file for an unsupported extension, a missing
-// or unreadable file and undecodable data.
-veltane::host::Image8 ReadImageFile(const std::string& fileName);
+// or unreadable file and undecodable data. `notes` says what reading changed of the samples.
+veltane::host::Image8 ReadImageFile(const std::string& fileName, DecodeNotes* notes = nullptr);
 
 // Checks that the host can write this kind of file; throws JobError otherwise.
 void RequireWritableFormat(const std::string& fileName);

@@ -10,6 +10,7 @@
 #include "host/program/JpegChecks.h"
 #include "host/program/JpegScans.h"
 #include "host/program/PngChecks.h"
+#include "host/program/PnmFormat.h"
 
 using namespace image_bytes;
 
@@ -18,6 +19,54 @@ namespace {
 // BMP --------------------------------------------------------------------------------------
 
 constexpr size_t bmpHeaderBytes = 14 + 16;
+
+// The colours a paletted BMP declares: as many as its header says it uses (all that its depth can
+// index when it says 0), and no more than the file has room for before the pixels.
+uint64_t BmpPaletteColours(std::span<const uint8_t> bytes, uint32_t infoBytes,
+                           uint16_t bitsPerPixel, uint32_t compression) {
+    const uint64_t entryBytes = infoBytes == 12 ? 3 : 4;
+    // Bit fields in the 40-byte header follow it.
+    const uint64_t maskBytes = infoBytes == 40 ? (compression == 3   ? 12
+                                                  : compression == 6 ? 16
+                                                                     : 0)
+                                               : 0;
+    const uint64_t dataAt = LittleEndian32(bytes, 10);
+    const uint64_t paletteAt = 14 + uint64_t(infoBytes) + maskBytes;
+    const uint64_t room = dataAt > paletteAt ? (dataAt - paletteAt) / entryBytes : 0;
+    const uint64_t used = infoBytes == 12 ? 0 : LittleEndian32(bytes, 46);
+    const uint64_t declared = used != 0 ? used : uint64_t(1) << bitsPerPixel;
+    return std::min(declared, room);
+}
+
+// Every pixel of a paletted BMP names a colour of its palette; the decoder would paint whatever
+// lies past the palette's end.
+void CheckBmpIndexes(std::span<const uint8_t> bytes, const DeclaredImage& declared,
+                     uint32_t infoBytes, uint16_t bitsPerPixel, uint32_t compression,
+                     uint64_t rowBytes, const std::string& name) {
+    if (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8) {
+        return;
+    }
+    const uint64_t colours = BmpPaletteColours(bytes, infoBytes, bitsPerPixel, compression);
+    if (colours >= (uint64_t(1) << bitsPerPixel)) {
+        return;
+    }
+    const uint32_t dataAt = LittleEndian32(bytes, 10);
+    const bool topDown = infoBytes != 12 && int32_t(LittleEndian32(bytes, 22)) < 0;
+    const unsigned perByte = 8 / bitsPerPixel;
+    for (int64_t row = 0; row < declared.height; ++row) {
+        const uint8_t* const data = bytes.data() + dataAt + uint64_t(row) * rowBytes;
+        for (int64_t x = 0; x < declared.width; ++x) {
+            const unsigned shift = 8 - bitsPerPixel * (unsigned(x % perByte) + 1);
+            const unsigned index = (data[x / perByte] >> shift) & ((1u << bitsPerPixel) - 1);
+            if (index >= colours) {
+                const int64_t y = topDown ? row : declared.height - 1 - row;
+                Refuse(name, "pixel " + std::to_string(x) + "," + std::to_string(y) +
+                                 " has colour index " + std::to_string(index) +
+                                 ", but the palette has " + std::to_string(colours) + " colours");
+            }
+        }
+    }
+}
 
 void CheckBmp(std::span<const uint8_t> bytes, const DeclaredImage& declared,
               const std::string& name) {
@@ -44,6 +93,24 @@ void CheckBmp(std::span<const uint8_t> bytes, const DeclaredImage& declared,
     if (present < uint64_t(declared.height)) {
         RefuseRows(name, declared.height, int64_t(present));
     }
+    CheckBmpIndexes(bytes, declared, infoBytes, bitsPerPixel, compression, rowBytes, name);
+}
+
+// A 32-bit BMP has alpha only where its header declares an alpha mask: in plain rows the fourth
+// byte is reserved.
+bool BmpHasAlpha(std::span<const uint8_t> bytes, uint32_t infoBytes) {
+    if (LittleEndian16(bytes, 28) != 32) {
+        return false;
+    }
+    const uint32_t compression = LittleEndian32(bytes, 30);
+    if (compression == 3 && infoBytes >= 56) {
+        return LittleEndian32(bytes, 14 + 52) != 0;
+    }
+    if (compression == 6) {
+        const size_t at = infoBytes >= 56 ? 14 + 52 : 14 + 40 + 12;
+        return bytes.size() >= at + 4 && LittleEndian32(bytes, at) != 0;
+    }
+    return false;
 }
 
 DeclaredImage ReadBmp(std::span<const uint8_t> bytes, const std::string& name) {
@@ -60,7 +127,7 @@ DeclaredImage ReadBmp(std::span<const uint8_t> bytes, const std::string& name) {
     declared.width = int32_t(LittleEndian32(bytes, 18));
     const int32_t height = int32_t(LittleEndian32(bytes, 22));
     declared.height = height < 0 ? -int64_t(height) : height;
-    declared.channels = LittleEndian16(bytes, 28) == 32 ? 4 : 3;
+    declared.channels = BmpHasAlpha(bytes, infoBytes) ? 4 : 3;
     return declared;
 }
 
@@ -85,6 +152,51 @@ DeclaredImage ReadTga(std::span<const uint8_t> bytes, const std::string& name) {
     return declared;
 }
 
+// Pixels of a colour-mapped TGA name entries of its map; the decoder would take entry 0 for any
+// index past the map's end.
+class TgaIndexCheck {
+public:
+    TgaIndexCheck(std::span<const uint8_t> bytes, const DeclaredImage& declared,
+                  const std::string& name)
+        : declared_(declared), name_(name), mapped_(bytes[1] != 0 && (bytes[2] & 7) == 1),
+          entries_(LittleEndian16(bytes, 5)), topDown_((bytes[17] & 0x20) != 0),
+          pixelBytes_((uint32_t(bytes[16]) + 7) / 8) {
+        if (mapped_ && LittleEndian16(bytes, 3) != 0) {
+            Refuse(name, "the TGA colour map starts at entry " +
+                             std::to_string(LittleEndian16(bytes, 3)) +
+                             "; the host reads colour maps that start at entry 0");
+        }
+    }
+    // The pixels from `pixel` on, `count` of them, all of the value at `data` or each its own.
+    void Check(const uint8_t* data, uint64_t pixel, uint64_t count, bool repeated) const {
+        if (!mapped_) {
+            return;
+        }
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint8_t* const at = data + (repeated ? 0 : i * pixelBytes_);
+            const uint32_t index = pixelBytes_ >= 2 ? uint32_t(at[0] | at[1] << 8) : at[0];
+            if (index >= entries_) {
+                const uint64_t position = pixel + i;
+                const int64_t x = int64_t(position % uint64_t(declared_.width));
+                const int64_t row = int64_t(position / uint64_t(declared_.width));
+                const int64_t y = topDown_ ? row : declared_.height - 1 - row;
+                Refuse(name_, "pixel " + std::to_string(x) + "," + std::to_string(y) +
+                                  " has colour index " + std::to_string(index) +
+                                  ", but the colour map has " + std::to_string(entries_) +
+                                  " entries");
+            }
+        }
+    }
+
+private:
+    const DeclaredImage& declared_;
+    const std::string& name_;
+    bool mapped_;
+    uint32_t entries_;
+    bool topDown_;
+    uint32_t pixelBytes_;
+};
+
 void CheckTga(std::span<const uint8_t> bytes, const DeclaredImage& declared,
               const std::string& name) {
     const uint64_t pixelBytes = (uint64_t(bytes[16]) + 7) / 8;
@@ -92,8 +204,11 @@ void CheckTga(std::span<const uint8_t> bytes, const DeclaredImage& declared,
     if (bytes[1] != 0 && offset > bytes.size()) {
         Refuse(name, "truncated: the TGA colour map runs past the end of the file");
     }
+    const TgaIndexCheck indexes(bytes, declared, name);
     if (bytes[2] < 8) {
         RequireRows(bytes, offset, uint64_t(declared.width) * pixelBytes, declared.height, name);
+        indexes.Check(bytes.data() + offset, 0,
+                      uint64_t(declared.width) * uint64_t(declared.height), false);
         return;
     }
     // Run-length packets: a count byte, then one pixel repeated or that many literal pixels.
@@ -110,67 +225,14 @@ void CheckTga(std::span<const uint8_t> bytes, const DeclaredImage& declared,
         if (bytes.size() - at - 1 < dataBytes) {
             break;
         }
+        indexes.Check(bytes.data() + at + 1, pixels, std::min(count, wanted - pixels),
+                      (packet & 0x80) != 0);
         at += 1 + dataBytes;
         pixels += count;
     }
     if (pixels < wanted) {
         RefuseRows(name, declared.height, int64_t(pixels / uint64_t(declared.width)));
     }
-}
-
-// PPM and PGM ------------------------------------------------------------------------------
-
-struct PnmHeader {
-    DeclaredImage declared;
-    uint64_t dataAt = 0;
-    uint32_t maximum = 0;
-};
-
-PnmHeader ReadPnmHeader(std::span<const uint8_t> bytes, const std::string& name) {
-    RequireHeader(bytes, 3, name, "PPM/PGM");
-    size_t at = 2;
-    const auto number = [&]() -> uint64_t {
-        for (;;) {
-            while (at < bytes.size() && (bytes[at] == ' ' || (bytes[at] >= 9 && bytes[at] <= 13))) {
-                ++at;
-            }
-            if (at < bytes.size() && bytes[at] == '#') {
-                while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') {
-                    ++at;
-                }
-                continue;
-            }
-            break;
-        }
-        if (at >= bytes.size() || bytes[at] < '0' || bytes[at] > '9') {
-            Refuse(name, "the PPM/PGM header is cut short or malformed");
-        }
-        uint64_t value = 0;
-        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9') {
-            value = std::min<uint64_t>(value * 10 + (bytes[at] - '0'), uint64_t(1) << 40);
-            ++at;
-        }
-        return value;
-    };
-    PnmHeader header;
-    header.declared.width = int64_t(number());
-    header.declared.height = int64_t(number());
-    header.maximum = uint32_t(std::min<uint64_t>(number(), 0xFFFFFFFFu));
-    if (header.maximum < 1 || header.maximum > 65535) {
-        Refuse(name, "the PPM/PGM header declares samples up to " + std::to_string(header.maximum) +
-                         "; the format allows 1 to 65535");
-    }
-    header.declared.channels = bytes[1] == '6' ? 3 : 1;
-    header.dataAt = at + 1; // one white-space byte ends the header
-    return header;
-}
-
-void CheckPnm(std::span<const uint8_t> bytes, const std::string& name) {
-    const PnmHeader header = ReadPnmHeader(bytes, name);
-    const uint64_t sampleBytes = header.maximum > 255 ? 2 : 1;
-    RequireRows(bytes, header.dataAt,
-                uint64_t(header.declared.width) * uint64_t(header.declared.channels) * sampleBytes,
-                header.declared.height, name);
 }
 
 // JPEG -------------------------------------------------------------------------------------
@@ -236,7 +298,7 @@ DeclaredImage ReadDeclaredImage(std::span<const uint8_t> bytes, ImageFormat form
     case ImageFormat::jpeg:
         return ReadJpeg(bytes, name);
     case ImageFormat::pnm:
-        return ReadPnmHeader(bytes, name).declared;
+        return ReadPnmLayout(bytes, name).declared;
     }
     Refuse(name, "unknown format");
 }
@@ -254,8 +316,7 @@ void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
         CheckTga(bytes, declared, name);
         break;
     case ImageFormat::pnm:
-        CheckPnm(bytes, name);
-        break;
+        break; // checked as it is decoded
     case ImageFormat::jpeg:
         CheckJpegLength(bytes, declared, name);
         CheckJpegTables(bytes, name);

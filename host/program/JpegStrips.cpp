@@ -6,8 +6,6 @@
 
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
 
 #include "host/program/ImageBytes.h"
 #include "host/program/ParallelStrips.h"
@@ -73,84 +71,12 @@ struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-void AppendBytes(void* context, void* data, int size) {
-    auto* const out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* const bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
 void PutMarker(std::vector<uint8_t>& out, uint8_t marker) {
     out.push_back(0xFF);
     out.push_back(marker);
 }
 
-// Rows per strip: a multiple of the largest block row there is (16), enough strips for every
-// processor, an interval the 16 bits of the restart marker segment can count.
-int32_t StripRows(const Image8& image, int32_t mcuSide) {
-    const int64_t mcusPerRow = (int64_t(image.width) + mcuSide - 1) / mcuSide;
-    const int64_t most = std::max<int64_t>(16, 65535 / mcusPerRow * mcuSide / 16 * 16);
-    const int64_t even = (image.height / int64_t(CodecThreads() * 2) + 15) / 16 * 16;
-    return int32_t(std::clamp<int64_t>(even, std::min<int64_t>(64, most), most));
-}
-
 } // namespace
-
-std::vector<uint8_t> EncodeJpegInStrips(const Image8& image, int quality) {
-    // The library's blocks are square: 16 pixels where it subsamples colour (quality 90 and
-    // below), else 8.
-    const int32_t mcuSide = quality <= 90 ? 16 : 8;
-    const int32_t stripRows = StripRows(image, mcuSide);
-    const size_t strips = size_t((image.height + stripRows - 1) / stripRows);
-    std::vector<std::vector<uint8_t>> coded(strips);
-    ForEachStrip(strips, [&](size_t strip) {
-        const int32_t first = int32_t(strip) * stripRows;
-        const int32_t rows = std::min(stripRows, image.height - first);
-        coded[strip].reserve(image.RowBytes() * size_t(rows) / 2);
-        if (!stbi_write_jpg_to_func(AppendBytes, &coded[strip], image.width, rows, image.planes,
-                                    image.Pixel(0, first), quality)) {
-            coded[strip].clear();
-        }
-    });
-    if (strips == 1) {
-        return std::move(coded[0]);
-    }
-    // Every strip a whole file of its own: headers, one scan, the end marker.
-    std::vector<std::pair<size_t, size_t>> scans;
-    std::optional<JpegHeaders> first;
-    for (const std::vector<uint8_t>& file : coded) {
-        const std::optional<JpegHeaders> headers = FindHeaders(file);
-        if (!headers || file.size() < headers->scanDataAt + 2 || file[file.size() - 2] != 0xFF ||
-            file.back() != endOfImage) {
-            return {};
-        }
-        scans.emplace_back(headers->scanDataAt, file.size() - 2);
-        if (!first) {
-            first = headers;
-        }
-    }
-    // The first strip's headers, for the whole height and with the strip's MCUs as the restart
-    // interval, then each strip's scan data, a restart marker between two.
-    const std::vector<uint8_t>& head = coded[0];
-    std::vector<uint8_t> out(head.begin(), head.begin() + ptrdiff_t(first->scanMarkerAt));
-    out[first->frameAt + 5] = uint8_t(image.height >> 8);
-    out[first->frameAt + 6] = uint8_t(image.height);
-    const uint32_t mcusPerRow = uint32_t((image.width + mcuSide - 1) / mcuSide);
-    const uint32_t interval = mcusPerRow * uint32_t(stripRows / mcuSide);
-    out.insert(out.end(), {0xFF, restartInterval, 0, 4, uint8_t(interval >> 8), uint8_t(interval)});
-    out.insert(out.end(), head.begin() + ptrdiff_t(first->scanMarkerAt),
-               head.begin() + ptrdiff_t(first->scanDataAt));
-    for (size_t strip = 0; strip < strips; ++strip) {
-        if (strip != 0) {
-            PutMarker(out, uint8_t(firstRestart + (strip - 1) % 8));
-        }
-        const auto [from, to] = scans[strip];
-        out.insert(out.end(), coded[strip].begin() + ptrdiff_t(from),
-                   coded[strip].begin() + ptrdiff_t(to));
-        std::vector<uint8_t>().swap(coded[strip]);
-    }
-    PutMarker(out, endOfImage);
-    return out;
-}
 
 std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes) {
     const std::optional<JpegHeaders> headers = FindHeaders(bytes);
@@ -170,16 +96,18 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes) {
         return std::nullopt; // not one interleaved scan of the whole frame
     }
     int32_t horizontal = 1;
-    int32_t vertical = 0;
+    int32_t vertical = 1;
+    bool rowsSubsampled = false;
     for (size_t c = 0; c < components; ++c) {
         const uint8_t sampling = bytes[frame + 11 + 3 * c];
-        const int32_t v = sampling & 15;
-        horizontal = std::max(horizontal, sampling >> 4);
-        // Colour subsampled between rows is filled in from the rows around it, across strips.
-        if ((vertical != 0 && v != vertical) || v == 0 || (sampling >> 4) == 0) {
+        if ((sampling & 15) == 0 || (sampling >> 4) == 0) {
             return std::nullopt;
         }
-        vertical = v;
+        horizontal = std::max(horizontal, sampling >> 4);
+        vertical = std::max(vertical, sampling & 15);
+    }
+    for (size_t c = 0; c < components; ++c) {
+        rowsSubsampled = rowsSubsampled || (bytes[frame + 11 + 3 * c] & 15) != vertical;
     }
     const int32_t mcuWidth = components == 1 ? 8 : 8 * horizontal;
     const int32_t mcuHeight = components == 1 ? 8 : 8 * vertical;
@@ -220,7 +148,11 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes) {
         return std::nullopt;
     }
 
-    const size_t pieces = std::min(expected, CodecThreads() * 2);
+    // Colour subsampled between rows is filled in from the colour rows around each one: then
+    // every piece is decoded with an interval more on each side (a row of blocks at least), so
+    // that its own rows come out as they do from the whole file, and those extra rows are dropped.
+    const size_t context = rowsSubsampled ? 1 : 0;
+    const size_t pieces = std::min(expected, CodecThreads() * (rowsSubsampled ? 1 : 2));
     const size_t intervalsPerPiece = (expected + pieces - 1) / pieces;
     const size_t used = (expected + intervalsPerPiece - 1) / intervalsPerPiece;
     Image8 image;
@@ -228,9 +160,11 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes) {
     image.height = height;
     std::vector<int32_t> channels(used, 0);
     std::vector<std::unique_ptr<stbi_uc, StbFree>> decoded(used);
+    std::vector<int32_t> skipped(used, 0); // rows of context above the piece's own
     ForEachStrip(used, [&](size_t piece) {
-        const size_t firstInterval = piece * intervalsPerPiece;
-        const size_t endInterval = std::min(expected, firstInterval + intervalsPerPiece);
+        const size_t ownFirst = piece * intervalsPerPiece;
+        const size_t firstInterval = ownFirst - std::min(ownFirst, context);
+        const size_t endInterval = std::min(expected, ownFirst + intervalsPerPiece + context);
         const int32_t firstRow = int32_t(firstInterval) * intervalRows;
         const int32_t rows = std::min(height, int32_t(endInterval) * intervalRows) - firstRow;
         const size_t dataEnd = endInterval == expected ? scanEnd : starts[endInterval] - 2;
@@ -246,6 +180,7 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes) {
         decoded[piece].reset(stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &n, 0));
         if (decoded[piece] && w == width && h == rows) {
             channels[piece] = n;
+            skipped[piece] = int32_t(ownFirst - firstInterval) * intervalRows;
         }
     });
     for (const int32_t n : channels) {
@@ -259,7 +194,8 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes) {
         const size_t firstRow = piece * intervalsPerPiece * size_t(intervalRows);
         const size_t rows =
             std::min(size_t(height), firstRow + intervalsPerPiece * intervalRows) - firstRow;
-        std::memcpy(image.Pixel(0, int32_t(firstRow)), decoded[piece].get(),
+        std::memcpy(image.Pixel(0, int32_t(firstRow)),
+                    decoded[piece].get() + size_t(skipped[piece]) * image.RowBytes(),
                     rows * image.RowBytes());
         decoded[piece].reset();
     });

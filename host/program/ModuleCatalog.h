@@ -16,8 +16,9 @@ struct CatalogEntry {
 };
 
 // Reads and checks one module file's property list and terminology; throws JobError with the
-// reason a module is refused.
-ModuleDescription InspectModule(const std::filesystem::path& file);
+// reason a module is refused, naming the file `shown` (as the user typed it), or by its name alone
+// when that is empty.
+ModuleDescription InspectModule(const std::filesystem::path& file, const std::string& shown = {});
 
 // Every .krf file of the folder (any letter case), sorted by name. Throws JobError when the
 // folder cannot be read.

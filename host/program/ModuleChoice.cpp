@@ -17,7 +17,7 @@ ModuleDescription ChooseSmoothingModule(const std::optional<std::string>& module
         if (!std::filesystem::is_regular_file(file, error)) {
             throw JobError("cannot open the module " + *moduleFile + ": no such file");
         }
-        return InspectModule(file);
+        return InspectModule(file, *moduleFile);
     }
     const std::filesystem::path folder = ModulesFolder(modulesFolder);
     std::string refusals;
@@ -39,6 +39,6 @@ veltane::host::FilterModule LoadChosenModule(const ModuleDescription& module) {
     try {
         return veltane::host::FilterModule::Load(module.file, module.entryName);
     } catch (const veltane::host::ModuleLoadError& error) {
-        throw JobError(std::string("cannot load the module: ") + error.what());
+        throw JobError("cannot load the module " + module.shownName + ": " + error.Reason());
     }
 }

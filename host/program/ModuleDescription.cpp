@@ -1,6 +1,7 @@
 #include "host/program/ModuleDescription.h"
 
 #include "contract/HostDescriptors.h"
+#include "host/core/PrintableText.h"
 #include "host/program/FourCharCodeText.h"
 #include "host/program/JobError.h"
 #include "host/program/TextEncoding.h"
@@ -14,8 +15,8 @@ constexpr uint32_t filterKind = FourCharCode("KRFL");
 
 class ListChecker {
 public:
-    ListChecker(const PropertyList& list, const std::filesystem::path& file)
-        : list_(list), file_(Utf8FromPath(file.filename())) {}
+    ListChecker(const PropertyList& list, std::string shown)
+        : list_(list), file_(std::move(shown)) {}
 
     [[noreturn]] void Fail(const std::string& what) const { throw JobError(file_ + ": " + what); }
 
@@ -77,10 +78,12 @@ std::string InterfaceVersionText(uint32_t version) {
     return std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF);
 }
 
-ModuleDescription DescribeModule(const PropertyList& list, const std::filesystem::path& file) {
-    const ListChecker check(list, file);
+ModuleDescription DescribeModule(const PropertyList& list, const std::filesystem::path& file,
+                                 const std::string& shown) {
     ModuleDescription module;
     module.file = file;
+    module.shownName = shown.empty() ? veltane::host::ShownFileName(file) : shown;
+    const ListChecker check(list, module.shownName);
 
     const uint32_t kind = check.Number("kind");
     if (kind != filterKind) {

@@ -18,6 +18,7 @@ struct ScriptingEvent {
 
 struct ModuleDescription {
     std::filesystem::path file;
+    std::string shownName; // the file as messages name it: as the user typed it, or its name
     std::string name;
     std::string category;
     uint32_t interfaceVersion = 0; // major version in the high 16 bits
@@ -30,8 +31,9 @@ struct ModuleDescription {
 constexpr uint16_t highestInterfaceMajor = 4;
 
 // Checks and decodes the list; throws JobError saying which property is missing or malformed.
+// Messages name the file `shown`, or by its name alone when that is empty.
 ModuleDescription DescribeModule(const veltane::host::PropertyList& list,
-                                 const std::filesystem::path& file);
+                                 const std::filesystem::path& file, const std::string& shown = {});
 
 // "4.0"
 std::string InterfaceVersionText(uint32_t version);

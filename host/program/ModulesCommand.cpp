@@ -1,5 +1,6 @@
 #include "host/program/ModulesCommand.h"
 
+#include "host/core/PrintableText.h"
 #include "host/program/FourCharCodeText.h"
 #include "host/program/ImageMapping.h"
 #include "host/program/JobError.h"
@@ -21,11 +22,13 @@ std::string ModeText(int32_t mode) {
 }
 
 void PrintModule(const ModuleDescription& module, std::ostream& out) {
-    out << Utf8FromPath(module.file.filename()) << "\n";
-    out << "  name:        " << module.name << "\n";
-    out << "  category:    " << module.category << "\n";
+    using veltane::host::PrintableText;
+    using veltane::host::ShownFileName;
+    out << ShownFileName(module.file) << "\n";
+    out << "  name:        " << PrintableText(module.name) << "\n";
+    out << "  category:    " << PrintableText(module.category) << "\n";
     out << "  interface:   " << InterfaceVersionText(module.interfaceVersion) << "\n";
-    out << "  entry point: " << module.entryName << "\n";
+    out << "  entry point: " << PrintableText(module.entryName) << "\n";
     out << "  image modes: ";
     const std::vector<int32_t> modes = module.modes.List();
     for (size_t i = 0; i < modes.size(); ++i) {

@@ -95,10 +95,24 @@ std::wstring FullPath(const std::wstring& path) {
 
 std::optional<std::string> AlteredNameReason(const std::string& name) {
     const std::filesystem::path path = PathFromUtf8(name);
+    // "a:b.png" is b.png in the current folder of drive A:, not a name with a colon in it.
+    if (path.has_root_name() && !path.has_root_directory()) {
+        return "Windows reads \"" + Utf8FromPath(path.root_name()) +
+               "\" as a drive, so this names " +
+               (path.relative_path().empty()
+                    ? std::string("that drive")
+                    : "\"" + Utf8FromPath(path.relative_path()) + "\" on that drive") +
+               ", not a file with a colon in its name";
+    }
     for (const std::filesystem::path& part : path.relative_path()) {
         const std::wstring text = part.wstring();
         if (text.empty() || text == L"." || text == L"..") {
             continue;
+        }
+        if (text.find(L':') != std::wstring::npos) {
+            return "\"" + Utf8FromWide(text) +
+                   "\" has a colon, which Windows does not allow in a file name (it names a "
+                   "stream of a file)";
         }
         if (text.back() == L'.' || text.back() == L' ') {
             return "\"" + Utf8FromWide(text) + "\" ends in a " +

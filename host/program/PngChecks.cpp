@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "host/core/PrintableText.h"
 #include "host/program/ImageBytes.h"
 
 using namespace image_bytes;
@@ -52,10 +53,9 @@ int32_t PngSamplesPerPixel(uint8_t colourType) {
 std::string ChunkName(uint32_t type) {
     std::string text;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = char(type >> shift);
-        text += (c >= 0x20 && c < 0x7F) ? c : '?';
+        text += char(type >> shift);
     }
-    return text;
+    return veltane::host::PrintableText(text);
 }
 
 // The bytes of one filtered row of `width` pixels, its filter byte included.
@@ -178,32 +178,52 @@ private:
     bool ended_ = false;
 };
 
-// The header of an image that UnfilterPng can undo the filters of: 8-bit grey, grey and alpha,
-// RGB or RGBA, not interlaced, by the only methods there are.
+// The header of an image whose rows are its pixels once their filters are undone: 8-bit grey,
+// grey and alpha, RGB or RGBA, not interlaced.
 bool IsPlainLayout(const PngHeader& header) {
-    return header.bitDepth == 8 && header.colourType != 3 &&
-           PngSamplesPerPixel(header.colourType) != 0 && header.compression == 0 &&
-           header.filterMethod == 0 && header.interlace == 0;
+    return header.bitDepth == 8 && header.colourType != 3 && header.interlace == 0;
+}
+
+// The bit depths the format allows for each colour type, and its only methods.
+void RequireKnownLayout(const PngHeader& header, const std::string& name) {
+    const uint8_t depth = header.bitDepth;
+    const bool anyDepth = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    const bool allowed = header.colourType == 0   ? anyDepth
+                         : header.colourType == 3 ? anyDepth && depth != 16
+                                                  : depth == 8 || depth == 16;
+    if (!allowed) {
+        Refuse(name, "the PNG's bit depth " + std::to_string(depth) +
+                         " is not one the format allows for colour type " +
+                         std::to_string(header.colourType));
+    }
+    if (header.compression != 0 || header.filterMethod != 0 || header.interlace > 1) {
+        Refuse(name, "the PNG names a compression, filter or interlace method the format does "
+                     "not define");
+    }
 }
 
 bool IsCritical(uint32_t type) {
     return (type & 0x20000000u) == 0;
 }
 
-// The header where it belongs and the palette, which an RGB image may carry as a suggestion.
-bool IsKnownCritical(uint32_t type, size_t at) {
-    return (type == 0x49484452 && at == pngSignatureBytes) || type == 0x504C5445;
-}
+constexpr uint32_t headerChunk = 0x49484452;       // IHDR
+constexpr uint32_t paletteChunk = 0x504C5445;      // PLTE
+constexpr uint32_t dataChunk = 0x49444154;         // IDAT
+constexpr uint32_t endChunk = 0x49454E44;          // IEND
+constexpr uint32_t transparencyChunk = 0x74524E53; // tRNS
 
 } // namespace
 
 CheckedPng CheckPng(std::span<const uint8_t> bytes, const std::string& name, bool keepData) {
     CheckedPng checked;
     checked.header = ReadPngHeader(bytes, name);
-    // Only the layouts decoded here keep their rows; a transparent colour (which makes an alpha
-    // channel) or a critical chunk nobody knows leaves the file to the general decoder.
-    bool plain = keepData && IsPlainLayout(checked.header);
+    if (PngSamplesPerPixel(checked.header.colourType) == 0) {
+        Refuse(name,
+               "the PNG has an unknown colour type " + std::to_string(checked.header.colourType));
+    }
+    RequireKnownLayout(checked.header, name);
     bool sawData = false;
+    std::string afterData; // the first chunk after the image data
     std::optional<PngDataCheck> data;
     data.emplace(checked.header, name, nullptr, 0);
     size_t at = pngSignatureBytes;
@@ -221,29 +241,51 @@ CheckedPng CheckPng(std::span<const uint8_t> bytes, const std::string& name, boo
                        " present");
         }
         const std::span<const uint8_t> typeAndData = bytes.subspan(at + 4, size_t(length) + 4);
+        const std::span<const uint8_t> content = typeAndData.subspan(4);
         const uint32_t stored = BigEndian32(bytes, at + 8 + length);
         if (uint32_t(crc32(0, typeAndData.data(), uInt(typeAndData.size()))) != stored) {
             Refuse(name, chunk + ": checksum mismatch");
         }
-        if (type == 0x49444154) { // IDAT
-            if (!sawData && plain) {
-                // Every chunk before the image data is known now: decode from these rows.
-                data.emplace(checked.header, name, &checked.rows, ImageDataBytes(bytes, at));
+        if (type == dataChunk) {
+            if (!afterData.empty()) {
+                Refuse(name, "PNG image data split by a " + afterData +
+                                 " chunk: the IDAT chunks must follow each other");
+            }
+            if (!sawData) {
+                if (checked.header.colourType == 3 && checked.palette.empty()) {
+                    Refuse(name, "the PNG is of palette colours but has no PLTE chunk before "
+                                 "its image data");
+                }
+                if (keepData) {
+                    // Every chunk before the image data is known now: decode from these rows.
+                    data.emplace(checked.header, name, &checked.rows, ImageDataBytes(bytes, at));
+                }
             }
             sawData = true;
-            data->Feed(typeAndData.subspan(4));
-        } else if (type == 0x49454E44) { // IEND
+            data->Feed(content);
+        } else if (type == endChunk) {
             break;
-        } else if (type == 0x74524E53 || (IsCritical(type) && !IsKnownCritical(type, at))) {
-            plain = false; // tRNS, or a chunk the general decoder must judge
+        } else {
+            if (sawData && afterData.empty()) {
+                afterData = ChunkName(type);
+            }
+            if (type == paletteChunk) {
+                if (length == 0 || length % 3 != 0 || length > 3 * 256 ||
+                    !checked.palette.empty()) {
+                    Refuse(name, chunk + ": " + std::to_string(length) +
+                                     " bytes, not one palette of 1 to 256 three-byte entries");
+                }
+                checked.palette.assign(content.begin(), content.end());
+            } else if (type == transparencyChunk) {
+                checked.transparency.assign(content.begin(), content.end());
+            } else if (IsCritical(type) && !(type == headerChunk && at == pngSignatureBytes)) {
+                Refuse(name, chunk + ": a critical chunk the host does not know");
+            }
         }
         at += 12 + size_t(length);
     }
     data->Finish();
-    checked.plain = plain && sawData;
-    if (!checked.plain) {
-        std::vector<uint8_t>().swap(checked.rows);
-    }
+    checked.plain = IsPlainLayout(checked.header) && checked.transparency.empty();
     return checked;
 }
 

@@ -20,18 +20,24 @@ struct PngHeader {
     uint8_t interlace = 0;
 };
 
-// What the check learnt: the header and, for a plain layout (8-bit grey, grey and alpha, RGB or
-// RGBA, not interlaced, no transparent colour), the image data inflated once for the checks and
-// kept for decoding: every row's filter byte and filtered samples.
+// What the check learnt: the header, the palette and transparency chunks as they are, and the
+// image data inflated once for the checks and kept for decoding: every row's filter byte and
+// filtered samples (pass after pass for an interlaced image). `plain` is an 8-bit grey, grey and
+// alpha, RGB or RGBA layout, not interlaced and without a transparent colour, whose rows are
+// the pixels once their filters are undone.
 struct CheckedPng {
     PngHeader header;
     bool plain = false;
     std::vector<uint8_t> rows;
+    std::vector<uint8_t> palette;      // PLTE: three bytes an entry
+    std::vector<uint8_t> transparency; // tRNS
 };
 
 // The header's size and channels; throws JobError for a damaged header.
 DeclaredImage ReadPngDeclared(std::span<const uint8_t> bytes, const std::string& name);
 
-// Throws JobError with the reason for a damaged file. `keepData` keeps the rows of a plain
-// layout; without it nothing but the check's own scratch space is used.
+// Throws JobError with the reason for a damaged file: chunks cut short or failing their
+// checksums, a layout the format does not define, a palette missing or malformed, image data
+// split by other chunks, or shorter than the header declares. `keepData` keeps the rows; without
+// it nothing but the check's own scratch space is used.
 CheckedPng CheckPng(std::span<const uint8_t> bytes, const std::string& name, bool keepData);

@@ -24,14 +24,18 @@ std::string FormatRunTimes(const RunTimes& times) {
     json["load"] = times.load;
     nlohmann::ordered_json calls = nlohmann::ordered_json::array();
     double module = 0.0;
+    double processor = 0.0;
     for (const veltane::host::CallTime& call : times.session.calls) {
         calls.push_back({{"step", SelectorName(call.selector)},
                          {"seconds", call.seconds},
-                         {"serving", call.serving}});
+                         {"serving", call.serving},
+                         {"processor", call.processor}});
         module += call.seconds - call.serving;
+        processor += call.processor;
     }
     json["calls"] = calls;
     json["module"] = module;
+    json["processor"] = processor;
     json["serving"] = times.session.serving;
     json["write"] = times.write;
     json["total"] = times.total;

@@ -20,6 +20,7 @@ struct RunTimes {
 double SecondsSince(std::chrono::steady_clock::time_point start);
 
 // The times as a JSON object: "format": "krfhost times", then seconds for "read", "load",
-// "calls" (selector name, "seconds", "serving"), "module" (what the module spent in its calls
-// beyond the host's serving), "serving", "write", "total".
+// "calls" (selector name, "seconds", "serving", "processor"), "module" (what the module spent in
+// its calls beyond the host's serving), "processor" (processor seconds of the whole process in the
+// calls, every thread's), "serving", "write", "total".
 std::string FormatRunTimes(const RunTimes& times);

@@ -3,6 +3,7 @@
 #include "host/core/FilterModule.h"
 #include "host/core/HostSession.h"
 #include "host/core/ModuleCallWatch.h"
+#include "host/core/PrintableText.h"
 #include "host/program/ActionFile.h"
 #include "host/program/DifficultHost.h"
 #include "host/program/DisplayDump.h"
@@ -27,6 +28,7 @@
 using veltane::host::Descriptor;
 using veltane::host::HostSession;
 using veltane::host::Image8;
+using veltane::host::PrintableText;
 using veltane::host::ScopedObserver;
 
 namespace {
@@ -64,8 +66,20 @@ private:
     DisplayDump& dump_;
 };
 
-Image8 ReadMask(const std::string& fileName, const Image8& image) {
-    Image8 mask = ReadImageFile(fileName);
+// Samples wider than the host's 8 bits are reduced as they are read: the user should know.
+void NoteReducedSamples(const DecodeNotes& notes, const std::string& fileName,
+                        std::ostream& messages) {
+    if (notes.reducedTo8Bits) {
+        messages << "krfhost: note: " << fileName
+                 << " has more than 8 bits per sample; the host works in 8 bits, so they are "
+                    "reduced to 8 as it is read\n";
+    }
+}
+
+Image8 ReadMask(const std::string& fileName, const Image8& image, DecodeNotes& notes,
+                std::ostream& messages) {
+    Image8 mask = ReadImageFile(fileName, &notes);
+    NoteReducedSamples(notes, fileName, messages);
     if (mask.planes != 1) {
         throw JobError("the mask " + fileName + " must be a greyscale image without alpha");
     }
@@ -85,7 +99,8 @@ RecordedAction ReadAction(const std::string& fileName, const ModuleDescription& 
     if (action.eventClass != module.event->eventClass || action.eventId != module.event->eventId) {
         throw JobError(fileName + " was recorded for event " +
                        DescribeFourCharCode(action.eventId) + " of class " +
-                       DescribeFourCharCode(action.eventClass) + ", not for " + module.name);
+                       DescribeFourCharCode(action.eventClass) + ", not for " +
+                       PrintableText(module.name));
     }
     return action;
 }
@@ -97,18 +112,23 @@ struct JobInputs {
     std::optional<Image8> mask;
     AreaRect area;
     std::optional<RecordedAction> action;
+    DecodeNotes imageNotes;
+    DecodeNotes maskNotes;
 };
 
-JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& module) {
+JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& module,
+                     std::ostream& messages) {
     JobInputs inputs;
-    inputs.image = ReadImageFile(options.input);
+    inputs.image = ReadImageFile(options.input, &inputs.imageNotes);
     inputs.description = DescribeImage(inputs.image);
     if (!module.modes.Accepts(inputs.description.imageMode)) {
-        throw JobError(module.name + " does not accept " + ModeWords(inputs.description.imageMode) +
-                       "; it accepts image modes " + ModeList(module.modes));
+        throw JobError(PrintableText(module.name) + " does not accept " +
+                       ModeWords(inputs.description.imageMode) + "; it accepts image modes " +
+                       ModeList(module.modes));
     }
+    NoteReducedSamples(inputs.imageNotes, options.input, messages);
     if (options.mask) {
-        inputs.mask = ReadMask(*options.mask, inputs.image);
+        inputs.mask = ReadMask(*options.mask, inputs.image, inputs.maskNotes, messages);
     }
     inputs.area = ChooseFilterArea(inputs.image.width, inputs.image.height, options.rect,
                                    inputs.mask ? &*inputs.mask : nullptr);
@@ -131,10 +151,69 @@ veltane::host::RunSetup SetupFor(JobInputs& inputs, const SmoothOptions& options
     setup.engineThreads = options.threads.value_or(0);
     setup.hasMask = inputs.mask.has_value();
     setup.hostAppliesMask = inputs.mask.has_value();
-    setup.mask = std::move(inputs.mask);
+    setup.mask = inputs.mask; // kept for a run that looks for a budget that would do
     setup.sourceLayer = LayerOf(image);
     setup.destLayer = LayerOf(image);
     return setup;
+}
+
+// Whether a replay of the run succeeds with `budget` bytes offered, in a session of its own whose
+// result is thrown away.
+bool ReplaySucceedsWith(const veltane::host::FilterModule& loaded, const JobInputs& inputs,
+                        const HostSession& failed, const SmoothOptions& options, int32_t budget) {
+    HostSession probe(loaded);
+    JobInputs copy;
+    copy.image = failed.Source();
+    copy.description = inputs.description;
+    copy.mask = inputs.mask;
+    copy.area = inputs.area;
+    veltane::host::RunSetup setup = SetupFor(copy, options);
+    setup.memoryLimit = budget;
+    probe.Configure(std::move(setup));
+    probe.SetPlayInfo(replayWithoutDialog);
+    probe.SetInputDescriptor(
+        DescriptorForRun(options, inputs.action ? &inputs.action->descriptor : nullptr));
+    return probe.RunReplay() == 0;
+}
+
+// The smallest budget, to the kilobyte, with which the run succeeds: doubled from the one that
+// failed up to the host's own default, then halved back. Null when none up to the default does.
+std::optional<int32_t> SmallestWorkingBudget(const veltane::host::FilterModule& loaded,
+                                             const JobInputs& inputs, const HostSession& failed,
+                                             const SmoothOptions& options, int32_t tooSmall) {
+    constexpr int32_t step = 1024;
+    const int32_t ceiling = std::max(MachineMemoryLimit(), tooSmall);
+    int64_t low = tooSmall; // fails
+    int64_t high = 0;       // works, once found
+    for (int64_t candidate = std::max<int64_t>(int64_t(tooSmall) * 2, step);; candidate *= 2) {
+        candidate = std::min<int64_t>(candidate, ceiling);
+        if (ReplaySucceedsWith(loaded, inputs, failed, options, int32_t(candidate))) {
+            high = candidate;
+            break;
+        }
+        low = candidate;
+        if (candidate == ceiling) {
+            return std::nullopt;
+        }
+    }
+    while (high - low > step) {
+        const int64_t middle = (low + high) / 2 / step * step;
+        if (middle <= low) {
+            break;
+        }
+        if (ReplaySucceedsWith(loaded, inputs, failed, options, int32_t(middle))) {
+            high = middle;
+        } else {
+            low = middle;
+        }
+    }
+    return int32_t(high);
+}
+
+std::string BudgetText(int64_t bytes) {
+    return bytes % 1024 == 0
+               ? std::to_string(bytes / 1024) + "K (" + std::to_string(bytes) + " bytes)"
+               : std::to_string(bytes) + " bytes";
 }
 
 // Prepare, Start, Continue and Finish (after Parameters, for a run with the dialog) with the
@@ -166,7 +245,8 @@ std::string RecordedActionText(HostSession& session, HostDescriptor handedIn,
     const Descriptor* const written =
         session.DescriptorParams().descriptor != handedIn ? session.CurrentDescriptor() : nullptr;
     if (written == nullptr) {
-        throw JobError(module.name + " recorded no action, so " + fileName + " is not written");
+        throw JobError(PrintableText(module.name) + " recorded no action, so " + fileName +
+                       " is not written");
     }
     RecordedAction recorded;
     recorded.eventClass = module.event->eventClass;
@@ -292,10 +372,11 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     }
     const ModuleDescription module = ChooseSmoothingModule(options.module, options.modulesFolder);
     if ((options.action || options.record) && !module.event) {
-        throw JobError(module.name + " has no scripting event, so it cannot record or replay");
+        throw JobError(PrintableText(module.name) +
+                       " has no scripting event, so it cannot record or replay");
     }
     auto phaseStart = std::chrono::steady_clock::now();
-    JobInputs inputs = ReadInputs(options, module);
+    JobInputs inputs = ReadInputs(options, module, messages);
     times.read = SecondsSince(phaseStart);
 
     phaseStart = std::chrono::steady_clock::now();
@@ -332,7 +413,22 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
     }
     {
         DifficultHost difficult(options.difficult, session);
-        RunWithProgress(session, options.dialog, difficult, messages);
+        try {
+            RunWithProgress(session, options.dialog, difficult, messages);
+        } catch (const JobError& error) {
+            // A budget the user chose that is too small says so, and what would do; a host made
+            // difficult on purpose refuses for its own reasons, which its message names.
+            if (!options.memory || options.dialog || options.difficult != DifficultHostOptions{} ||
+                session.LastCall().result != outOfMemoryError) {
+                throw;
+            }
+            const std::optional<int32_t> enough =
+                SmallestWorkingBudget(loaded, inputs, session, options, *options.memory);
+            throw JobError(std::string(error.what()) + "; --memory " +
+                           BudgetText(*options.memory) + " is too small for this run, " +
+                           (enough ? "the smallest that does is " + BudgetText(*enough)
+                                   : std::string("no budget up to the host's default does")));
+        }
         difficult.Finish();
     }
     if (dump) {
@@ -343,6 +439,15 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
 
     Image8 outputImage = session.Output();
     KeepInputTransparency(inputs.description, session.Source(), outputImage);
+    if (inputs.imageNotes.reducedFrom16Bits) {
+        messages << "krfhost: note: " << options.input
+                 << " has 16-bit samples; the host reads them rounded to 8 bits, and "
+                 << options.output << " is written with 8\n";
+    }
+    if (inputs.maskNotes.reducedFrom16Bits) {
+        messages << "krfhost: note: the mask " << *options.mask
+                 << " has 16-bit samples; the host reads them rounded to 8 bits\n";
+    }
     if (inputs.description.hasTransparency && OutputFormatOf(options.output) == ImageFormat::jpeg) {
         messages << "krfhost: note: JPEG keeps no transparency; " << options.output
                  << " is written without alpha\n";

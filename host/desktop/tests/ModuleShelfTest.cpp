@@ -30,6 +30,8 @@ TEST(ModuleShelf, CategoriesAndTheirModulesAreSortedWithoutRegardToCase) {
 TEST(ModuleShelf, MenuTextsKeepAmpersandsAndAboutDropsTheDots) {
     EXPECT_EQ(MenuText("Salt & Pepper..."), L"Salt && Pepper...");
     EXPECT_EQ(MenuText("Caf\xC3\xA9"), L"Caf\u00e9");
+    // A tab would start the item's shortcut column, an escape sequence means nothing in a menu.
+    EXPECT_EQ(MenuText("A\tB & \x1B[2J"), L"A\\tB && \\x1B[2J");
     EXPECT_EQ(PlainName("Veltane..."), "Veltane");
     EXPECT_EQ(PlainName("Veltane"), "Veltane");
     EXPECT_EQ(PlainName("..."), "...");

@@ -88,6 +88,11 @@ struct Malformed {
 TEST(KrfhostActionFile, MalformedFilesAreRefusedWithTheReason) {
     const Malformed cases[] = {
         {"", "not valid JSON"},
+        {std::string("\xFF\xFE{\0}\0", 6), "is UTF-16 text; action files are UTF-8"},
+        {std::string("\xFE\xFF\0{\0}", 6), "is UTF-16 text"},
+        {"{\"format\": \"krfhost \xE9\"}", "is not UTF-8 text: byte 21 begins no UTF-8"},
+        {"{\"format\": \"\xC0\xAF\"}", "is not UTF-8 text: byte 13"},
+        {"{\"format\": \"\xED\xA0\x80\"}", "is not UTF-8 text: byte 13"},
         {"{", "not valid JSON"},
         {"{\"format\": \"krfhost action\",}", "not valid JSON"},
         {"[]", "the document must be an object"},

@@ -400,7 +400,7 @@ const BadRun badRuns[] = {
      "the module crashed: exception C0000005 in ENTRYPOINT during Start", 1},
     // The system's loader catches a fault in DllMain and fails the load.
     {"module faulting as it is loaded", [](auto& f) { return WithFaultingModule(f, 'L'); },
-     "cannot load the module: cannot load filter module", 1},
+     "FAULTL.KRF: ", 1},
 };
 
 TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {

@@ -1,5 +1,7 @@
 // The PNG and JPEG coders that work in strips of rows, against the image library decoding and
 // coding the same images whole.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +29,21 @@ Image8 Picture(int32_t width, int32_t height, int32_t planes) {
         for (int32_t x = 0; x < width; ++x) {
             for (int32_t p = 0; p < planes; ++p) {
                 image.At(x, y, p) = uint8_t((x * (p + 1) + y * 2 + ((x ^ y) & 7) * 3) & 255);
+            }
+        }
+    }
+    return image;
+}
+
+// Ramps across the whole image with the same texture, never wrapping: colour that changes
+// slowly, as the eye needs it where JPEG shares it between 2 x 2 pixels.
+Image8 SmoothPicture(int32_t width, int32_t height, int32_t planes) {
+    Image8 image(width, height, planes);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            for (int32_t p = 0; p < planes; ++p) {
+                const int32_t span = width * (p + 1) + height * 2;
+                image.At(x, y, p) = uint8_t((x * (p + 1) + y * 2) * 200 / span + ((x ^ y) & 7) * 3);
             }
         }
     }
@@ -64,13 +81,6 @@ std::vector<uint8_t> LibraryPng(const Image8& image, int filter) {
     stbi_write_png_to_func(AppendBytes, &out, image.width, image.height, image.planes,
                            image.pixels.data(), int(image.RowBytes()));
     stbi_write_force_png_filter = -1;
-    return out;
-}
-
-std::vector<uint8_t> LibraryJpeg(const Image8& image) {
-    std::vector<uint8_t> out;
-    stbi_write_jpg_to_func(AppendBytes, &out, image.width, image.height, image.planes,
-                           image.pixels.data(), 95);
     return out;
 }
 
@@ -178,15 +188,34 @@ TEST_P(KrfhostCodecStrips, PngOfTheLibraryReadsAsTheLibraryReadsItWithEveryFilte
     }
 }
 
-TEST_P(KrfhostCodecStrips, JpegInStripsDecodesAsTheLibrarysOwnWholeCoding) {
+// The host's own coder, read by the library whole: the picture within what quality 95 loses, on
+// average and at worst; and the host's reading of it, strip by strip, the library's to the byte.
+TEST_P(KrfhostCodecStrips, JpegReadsBackWithinItsLossAndInStripsAsTheLibraryReadsItWhole) {
     const Layout& layout = GetParam();
-    const Image8 image = Picture(layout.width, layout.height, layout.planes);
+    const Image8 image = SmoothPicture(layout.width, layout.height, layout.planes);
     const std::vector<uint8_t> jpeg = EncodeImage(image, ImageFormat::jpeg);
-    // Blocks are coded alone but for their DC steps, which restart at each strip: the pixels
-    // are those of the library coding the image in one piece.
-    const Image8 whole = LibraryDecode(LibraryJpeg(image));
-    EXPECT_EQ(LibraryDecode(jpeg), whole);
-    EXPECT_EQ(DecodeImage(jpeg, ImageFormat::jpeg, "x.jpg"), whole);
+    const Image8 library = LibraryDecode(jpeg);
+    const int32_t planes = layout.planes >= 3 ? 3 : 1;
+    ASSERT_EQ(library.width, image.width);
+    ASSERT_EQ(library.height, image.height);
+    ASSERT_EQ(library.planes, planes);
+    uint64_t total = 0;
+    int worst = 0;
+    for (int32_t y = 0; y < image.height; ++y) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            for (int32_t p = 0; p < planes; ++p) {
+                const int error = std::abs(int(library.At(x, y, p)) - int(image.At(x, y, p)));
+                total += uint64_t(error);
+                worst = std::max(worst, error);
+            }
+        }
+    }
+    const double mean = double(total) / double(image.pixels.size() / size_t(image.planes) * planes);
+    // Tiny colour images lose more: their texture is most of what 2 x 2 colour shares.
+    const bool tinyColour = planes == 3 && image.width * image.height < 100;
+    EXPECT_LT(mean, planes == 1 ? 1.0 : tinyColour ? 6.0 : 1.5) << "worst " << worst;
+    EXPECT_LE(worst, planes == 1 ? 8 : 16) << "mean " << mean;
+    EXPECT_EQ(DecodeImage(jpeg, ImageFormat::jpeg, "x.jpg"), library);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KrfhostCodecStrips, testing::ValuesIn(layouts),
@@ -217,18 +246,72 @@ TEST(KrfhostCodecStripsFiles, ALargePngIsWrittenWithTheSubFilterInChunksOfStrips
     }
 }
 
-TEST(KrfhostCodecStripsFiles, ALargeJpegCarriesARestartIntervalAndItsMarkers) {
-    const std::vector<uint8_t> jpeg = EncodeImage(Picture(64, 1200, 3), ImageFormat::jpeg);
-    size_t intervals = 0;
-    size_t restarts = 0;
-    for (size_t at = 0; at + 1 < jpeg.size(); ++at) {
-        if (jpeg[at] == 0xFF) {
-            intervals += jpeg[at + 1] == 0xDD;
-            restarts += jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7;
+// The segments of a JPEG before its scan data, by marker.
+std::vector<std::pair<uint8_t, std::vector<uint8_t>>>
+JpegSegments(const std::vector<uint8_t>& jpeg) {
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> segments;
+    for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        segments.emplace_back(jpeg[at + 1],
+                              std::vector<uint8_t>(jpeg.begin() + ptrdiff_t(at + 4),
+                                                   jpeg.begin() + ptrdiff_t(at + 2 + length)));
+        if (jpeg[at + 1] == 0xDA) {
+            break;
+        }
+        at += 2 + length;
+    }
+    return segments;
+}
+
+std::vector<uint8_t> Segment(const std::vector<uint8_t>& jpeg, uint8_t marker) {
+    for (const auto& [found, data] : JpegSegments(jpeg)) {
+        if (found == marker) {
+            return data;
         }
     }
-    EXPECT_EQ(intervals, 1u);
-    EXPECT_GT(restarts, 0u);
+    ADD_FAILURE() << "no segment FF" << std::hex << int(marker);
+    return {};
+}
+
+// Written as the common encoders write at quality 95: colour in 2 x 2 blocks, grey as one
+// component, the standard's example tables scaled to steps of a tenth, a restart interval of
+// one row of blocks and a marker after every row.
+TEST(KrfhostCodecStripsFiles, JpegIsWrittenSubsampledWithScaledTablesAndARestartPerBlockRow) {
+    struct Case {
+        int32_t planes;
+        std::vector<uint8_t> components; // id, sampling, table of each
+        uint32_t mcuSide;
+    };
+    const Case cases[] = {{1, {1, 0x11, 0}, 8},
+                          {2, {1, 0x11, 0}, 8},
+                          {3, {1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}, 16},
+                          {4, {1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}, 16}};
+    for (const Case& c : cases) {
+        const Image8 image = SmoothPicture(100, 330, c.planes);
+        const std::vector<uint8_t> jpeg = EncodeImage(image, ImageFormat::jpeg);
+        const std::vector<uint8_t> frame = Segment(jpeg, 0xC0);
+        ASSERT_EQ(frame.size(), 6 + c.components.size()) << c.planes << " planes";
+        EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 6, frame.end()), c.components);
+        EXPECT_EQ(frame[1] << 8 | frame[2], 330);
+        EXPECT_EQ(frame[3] << 8 | frame[4], 100);
+        const std::vector<uint8_t> tables = Segment(jpeg, 0xDB);
+        ASSERT_EQ(tables.size(), c.planes >= 3 ? 130u : 65u);
+        // Zigzag starts of the luma table 16 11 12 14 12 and of the chroma table 17 18 18.
+        EXPECT_EQ(std::vector<uint8_t>(tables.begin() + 1, tables.begin() + 6),
+                  (std::vector<uint8_t>{2, 1, 1, 1, 1}));
+        if (c.planes >= 3) {
+            EXPECT_EQ(std::vector<uint8_t>(tables.begin() + 66, tables.begin() + 69),
+                      (std::vector<uint8_t>{2, 2, 2}));
+        }
+        const std::vector<uint8_t> interval = Segment(jpeg, 0xDD);
+        ASSERT_EQ(interval.size(), 2u);
+        EXPECT_EQ(uint32_t(interval[0] << 8 | interval[1]), (100 + c.mcuSide - 1) / c.mcuSide);
+        size_t restarts = 0;
+        for (size_t at = 0; at + 1 < jpeg.size(); ++at) {
+            restarts += jpeg[at] == 0xFF && jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7;
+        }
+        EXPECT_EQ(restarts, (330 + c.mcuSide - 1) / c.mcuSide - 1);
+    }
 }
 
 // Room for the rows is made from the size of the data: a flat image inflates hundreds of times.
@@ -281,6 +364,28 @@ TEST(KrfhostCodecStripsFiles, DamagedFilesOfManyStripsAreRefusedWithTheReason) {
                   ImageFormat::jpeg, "truncated: the JPEG data ends early");
     ExpectRefused(std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 2), ImageFormat::jpeg,
                   "truncated: the JPEG data ends early");
+    // A restart marker turned into another marker, or one missing: the strips cannot be trusted,
+    // and the whole file's decoding says what is wrong. (Bits flipped inside an interval often
+    // still decode: the format carries no checksum to tell.)
+    size_t restart = 0;
+    for (size_t at = 0, seen = 0; at + 1 < jpeg.size() && seen < 3; ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7 && ++seen == 3) {
+            restart = at;
+        }
+    }
+    ASSERT_NE(restart, 0u);
+    const std::function<void(std::vector<uint8_t>&)> damages[] = {
+        [&](std::vector<uint8_t>& b) { b[restart + 1] = 0xC4; },
+        [&](std::vector<uint8_t>& b) {
+            b.erase(b.begin() + ptrdiff_t(restart), b.begin() + ptrdiff_t(restart) + 2);
+        },
+    };
+    for (size_t i = 0; i < std::size(damages); ++i) {
+        std::vector<uint8_t> damaged = jpeg;
+        damages[i](damaged);
+        SCOPED_TRACE(i);
+        ExpectRefused(damaged, ImageFormat::jpeg, "cannot read in.img: ");
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -167,30 +168,55 @@ std::string PatchedModule(const ScratchFolder& folder, const std::string& name,
 std::string ModuleWithPropertyListSize(const ScratchFolder& folder, const std::string& name,
                                        uint32_t claimedSize) {
     std::string bytes = ReadBytes(Utf8FromPath(BuiltProgramsFolder() / L"VELDRAN.KRF"));
-    const auto u32 = [&bytes](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    const auto u16 = [&bytes](size_t at) {
+        return uint32_t(uint8_t(bytes.at(at))) | uint32_t(uint8_t(bytes.at(at + 1))) << 8;
     };
-    // The list's own size: a 10-byte header, then properties of 16 header bytes and their data.
-    const size_t listAt = bytes.find("NVRKdnik") - 10;
-    size_t size = 10;
-    for (uint32_t index = 0; index < u32(listAt + 6); ++index) {
-        size += 16 + u32(listAt + size + 12);
-    }
-    // Its data entry: address, that size, code page 0 and a reserved 0, on a 4-byte boundary.
-    size_t entryAt = std::string::npos;
-    for (size_t at = 4; at + 12 <= bytes.size(); at += 4) {
-        if (u32(at) == size && u32(at + 4) == 0 && u32(at + 8) == 0 && u32(at - 4) != 0) {
-            if (entryAt != std::string::npos) {
-                throw std::runtime_error("the module's property list entry is not unique");
-            }
-            entryAt = at;
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    // The data entry of PIPL 16000, found as the system finds it: the headers give the resource
+    // directory's address, the section table where that address lies in the file, and the
+    // directory's type, name and language levels lead to the entry.
+    const size_t peAt = u32(0x3C);
+    const size_t optionalAt = peAt + 24;
+    const size_t sectionsAt = optionalAt + u16(peAt + 20);
+    const uint32_t resourcesAddress = u32(optionalAt + 96 + 2 * 8);
+    size_t resourcesAt = std::string::npos;
+    for (uint32_t section = 0; section < u16(peAt + 6); ++section) {
+        const size_t at = sectionsAt + section * 40;
+        const uint32_t address = u32(at + 12);
+        if (resourcesAddress >= address && resourcesAddress < address + u32(at + 8)) {
+            resourcesAt = u32(at + 20) + (resourcesAddress - address);
         }
     }
-    if (entryAt == std::string::npos) {
-        throw std::runtime_error("the module has no property list entry of " +
-                                 std::to_string(size) + " bytes");
+    if (resourcesAt == std::string::npos) {
+        throw std::runtime_error("the module has no resource section");
     }
+    // The entry of a directory whose name or id matches, as an offset in the resource section.
+    const auto entryOf = [&](size_t directory, const std::function<bool(uint32_t)>& matches) {
+        const size_t at = resourcesAt + directory;
+        const uint32_t count = u16(at + 12) + u16(at + 14);
+        for (uint32_t index = 0; index < count; ++index) {
+            const size_t entryAt = at + 16 + index * 8;
+            if (matches(u32(entryAt))) {
+                return u32(entryAt + 4);
+            }
+        }
+        throw std::runtime_error("the module's resource directory has no property list");
+    };
+    const auto namedPipl = [&](uint32_t key) {
+        if ((key & 0x80000000u) == 0) {
+            return false;
+        }
+        const size_t nameAt = resourcesAt + (key & 0x7FFFFFFFu);
+        std::string text;
+        for (uint32_t i = 0; i < u16(nameAt); ++i) {
+            text += char(u16(nameAt + 2 + 2 * i));
+        }
+        return text == "PIPL";
+    };
+    const uint32_t names = entryOf(0, namedPipl) & 0x7FFFFFFFu;
+    const uint32_t languages =
+        entryOf(names, [](uint32_t key) { return key == 16000; }) & 0x7FFFFFFFu;
+    const size_t entryAt = resourcesAt + entryOf(languages, [](uint32_t) { return true; }) + 4;
     for (int shift = 0; shift < 32; shift += 8) {
         bytes[entryAt + size_t(shift / 8)] = char(claimedSize >> shift);
     }

@@ -10,6 +10,7 @@
 #include "host/program/JobError.h"
 
 using veltane::host::Image8;
+using namespace std::string_literals;
 
 namespace {
 
@@ -50,6 +51,7 @@ TEST(KrfhostImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
         {ImageFormat::png, 1, 1}, {ImageFormat::png, 2, 2}, {ImageFormat::png, 3, 3},
         {ImageFormat::png, 4, 4}, {ImageFormat::tga, 1, 1}, {ImageFormat::tga, 3, 3},
         {ImageFormat::tga, 4, 4}, {ImageFormat::bmp, 3, 3}, {ImageFormat::bmp, 4, 4},
+        {ImageFormat::tga, 2, 2}, {ImageFormat::bmp, 1, 3}, {ImageFormat::bmp, 2, 4},
     };
     for (const Case& c : cases) {
         const Image8 image = Gradient(5, 3, c.channels);
@@ -60,6 +62,15 @@ TEST(KrfhostImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
         ASSERT_EQ(back.planes, c.readChannels) << FormatName(c.format) << c.channels;
         if (c.channels == c.readChannels) {
             EXPECT_EQ(back.pixels, image.pixels) << FormatName(c.format) << c.channels;
+        }
+        // Grey in colour: each colour of a pixel is the grey, and alpha stays alpha.
+        for (size_t pixel = 0; c.channels < c.readChannels && pixel < 15; ++pixel) {
+            for (int32_t plane = 0; plane < c.readChannels; ++plane) {
+                const int32_t from = plane < 3 ? 0 : 1;
+                EXPECT_EQ(back.pixels[pixel * size_t(c.readChannels) + size_t(plane)],
+                          image.pixels[pixel * size_t(c.channels) + size_t(from)])
+                    << FormatName(c.format) << c.channels << " pixel " << pixel;
+            }
         }
     }
 }
@@ -92,15 +103,107 @@ TEST(KrfhostImageCodec, PortablePixmapsAreRead) {
     EXPECT_EQ(grey.pixels, (std::vector<uint8_t>{7, 8, 9}));
 }
 
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// Every Netpbm kind, plain and raw, against pixels worked out by hand: each sample v of maximum m
+// is round(v x 255 / m).
+TEST(KrfhostImageCodec, NetpbmFilesAreReadAsTheFormatsDefineThem) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t width;
+        int32_t planes;
+        std::vector<uint8_t> pixels;
+        bool reduced;
+    };
+    const Case cases[] = {
+        {"plain bitmap", "P1\n3 2\n1 0 1\n011", 3, 1, {0, 255, 0, 255, 0, 0}, false},
+        {"raw bitmap",
+         "P4\n# two rows of nine\n9 2\n\xAA\x80\x00\x7F"s,
+         9,
+         1,
+         {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255},
+         false},
+        {"plain grey of maximum 255", "P2\n2 1\n255\n7 200\n", 2, 1, {7, 200}, false},
+        {"plain grey of maximum 100", "P2 2 1 100 100 50", 2, 1, {255, 128}, false},
+        {"plain colour of maximum 1",
+         "P3\n1 2\n1\n1 0 1\n0 1 0\n",
+         1,
+         3,
+         {255, 0, 255, 0, 255, 0},
+         false},
+        {"raw grey of maximum 100", "P5\n3 1\n100\n\x64\x00\x32"s, 3, 1, {255, 0, 128}, false},
+        {"raw grey of maximum 1", "P5\n2 1\n1\n\x01\x00"s, 2, 1, {255, 0}, false},
+        {"raw colour of maximum 15", "P6\n1 1\n15\n\x0F\x07\x00"s, 1, 3, {255, 119, 0}, false},
+        {"raw grey of 16 bits",
+         "P5\n3 1\n65535\n\xFF\xFF\x80\x00\x00\x80"s,
+         3,
+         1,
+         {255, 128, 0},
+         true},
+        {"raw colour of maximum 1000",
+         "P6\n1 1\n1000\n\x03\xE8\x01\xF4\x00\x02"s,
+         1,
+         3,
+         {255, 128, 1},
+         true},
+        {"plain grey of 16 bits", "P2\n2 1\n65535\n65535 257\n", 2, 1, {255, 1}, true},
+        {"PAM grey",
+         "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n\x05\x06",
+         2,
+         1,
+         {5, 6},
+         false},
+        {"PAM grey with alpha",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 100\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n\x32\x64",
+         1,
+         2,
+         {128, 255},
+         false},
+        {"PAM RGB with a comment",
+         "P7\n# made by hand\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE "
+         "RGB\nENDHDR\n\x01\x02\x03",
+         1,
+         3,
+         {1, 2, 3},
+         false},
+        {"PAM RGB with alpha of 16 bits",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n\xFF\xFF\x00\x00\x80\x00\x00\x80"s,
+         1,
+         4,
+         {255, 0, 128, 0},
+         true},
+        {"PAM without a tuple type",
+         "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n\x09\x08\x07",
+         1,
+         3,
+         {9, 8, 7},
+         false},
+    };
+    for (const Case& c : cases) {
+        DecodeNotes notes;
+        const std::vector<uint8_t> bytes = Bytes(c.bytes);
+        try {
+            const Image8 image = DecodeImage(bytes, ImageFormat::pnm, "x.pnm", &notes);
+            EXPECT_EQ(image.width, c.width) << c.name;
+            EXPECT_EQ(image.planes, c.planes) << c.name;
+            EXPECT_EQ(image.height, int32_t(c.pixels.size() / size_t(c.width * c.planes)))
+                << c.name;
+            EXPECT_EQ(image.pixels, c.pixels) << c.name;
+            EXPECT_EQ(notes.reducedTo8Bits, c.reduced) << c.name;
+        } catch (const JobError& error) {
+            ADD_FAILURE() << c.name << ": " << error.what();
+        }
+    }
+}
+
 struct BadFile {
     std::vector<uint8_t> bytes;
     ImageFormat format;
     const char* message;
 };
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
 
 std::vector<uint8_t> Damaged(std::vector<uint8_t> bytes,
                              const std::function<void(std::vector<uint8_t>&)>& damage) {
@@ -124,7 +227,8 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
     const std::vector<uint8_t> jpeg = EncodeImage(Gradient(16, 16, 3), ImageFormat::jpeg);
     // A Huffman table counted after the scan, where the decoder reads tables too: 255 codes of
     // 15 bits and 2 of 16.
-    // Strips of 64 rows joined by restart markers; its one scan names components 1, 2 and 3.
+    // 13 rows of 16 x 16 blocks, each its own restart interval; its one scan names components 1,
+    // 2 and 3.
     const std::vector<uint8_t> tall = EncodeImage(Gradient(16, 200, 3), ImageFormat::jpeg);
     const auto scanDataAt = [](const std::vector<uint8_t>& b) {
         const size_t scan = MarkerAt(b, 0xDA);
@@ -139,17 +243,38 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
         {png, ImageFormat::jpeg, "is not a JPEG file"},
         {png, ImageFormat::bmp, "is not a BMP file"},
         {png, ImageFormat::tga, "is not a TGA file"},
-        {Bytes("P3\n1 1\n255\n1 2 3\n"), ImageFormat::pnm, "is not a PPM/PGM file"},
+        {Bytes("P8\n1 1\n255\n1 2 3\n"), ImageFormat::pnm, "is not a PPM/PGM file"},
         {truncatedPng, ImageFormat::png, "cannot read"},
         {PngHeaderOnly(32768, 1, 8), ImageFormat::png, "32768 x 1 pixels"},
         {PngHeaderOnly(1, 40000, 8), ImageFormat::png, "at most 32767"},
         {Bytes("P6\n32768 2\n255\n"), ImageFormat::pnm, "at most 32767"},
-        {PngHeaderOnly(2, 2, 16), ImageFormat::png, "16-bit samples"},
+        // 16-bit PNG is read (reduced to 8 bits): only the missing image data stops this one.
+        {PngHeaderOnly(2, 2, 16), ImageFormat::png, "truncated: the PNG ends without its IEND"},
         {PngHeaderOnly(0, 2, 8), ImageFormat::png, "its header declares 0 x 2 pixels"},
         {Bytes("P6\n3 0\n255\n"), ImageFormat::pnm, "its header declares 3 x 0 pixels"},
         {Bytes("P5\n# a comment\n4 2\n255\n1234567"), ImageFormat::pnm,
          "truncated: 2 rows declared, 1 present"},
-        {Bytes("P6\n2 2\n65535\n" + std::string(16, 'x')), ImageFormat::pnm, "16-bit samples"},
+        {Bytes("P6\n2 2\n65535\n" + std::string(16, 'x')), ImageFormat::pnm,
+         "truncated: 2 rows declared, 1 present"},
+        {Bytes("P5\n2 1\n100\n\x64\x65"), ImageFormat::pnm,
+         "a sample of 101 exceeds the maximum of 100 that the header declares"},
+        {Bytes("P5\n1 1\n1000\n\x03\xE9"), ImageFormat::pnm, "a sample of 1001 exceeds"},
+        {Bytes("P2\n2 1\n9\n3 10\n"), ImageFormat::pnm, "a sample of 10 exceeds the maximum of 9"},
+        {Bytes("P3\n2 2\n255\n1 2 3 4 5 6 7 8"), ImageFormat::pnm,
+         "truncated: 2 rows declared, 1 present"},
+        {Bytes("P2\n2 1\n255\n1 x"), ImageFormat::pnm, "holds something other than numbers"},
+        {Bytes("P1\n3 1\n1 0 2"), ImageFormat::pnm, "holds something other than 0 and 1"},
+        {Bytes("P4\n9 2\n\xFF\x80\xFF"), ImageFormat::pnm, "truncated: 2 rows declared, 1 present"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\n12345"), ImageFormat::pnm,
+         "the PAM file has 5 planes; the host reads 1 to 4"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n1234"),
+         ImageFormat::pnm, "the PAM tuple type CMYK is not one the host reads"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n1234"),
+         ImageFormat::pnm, "the PAM tuple type RGB_ALPHA has 4 planes, but the header declares 3"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n1"), ImageFormat::pnm,
+         "the PAM header has no DEPTH line"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\n"), ImageFormat::pnm,
+         "the PAM header ends before its ENDHDR line"},
         {Bytes("P6\n2 2"), ImageFormat::pnm, "header is cut short or malformed"},
         {Bytes("P5\n4 1\n22222222222222\n1234"), ImageFormat::pnm,
          "declares samples up to 4294967295; the format allows 1 to 65535"},
@@ -185,7 +310,7 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
                      const size_t restart = MarkerAt(b, 0xD0);
                      b.erase(b.begin() + long(restart), b.begin() + long(restart) + 2);
                  }),
-         ImageFormat::jpeg, "the JPEG data lacks the restart marker after 16 of its 50 MCUs"},
+         ImageFormat::jpeg, "the JPEG data lacks the restart marker after 1 of its 13 MCUs"},
         {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 6] = 0x33; }), ImageFormat::jpeg,
          "a scan of the JPEG uses DC Huffman table 3, which the file does not define"},
         {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 9] = 2; }), ImageFormat::jpeg,

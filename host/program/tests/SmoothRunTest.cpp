@@ -10,6 +10,7 @@
 #include "host/program/tests/EngineDirect.h"
 #include "host/program/tests/Fixtures.h"
 #include "host/program/tests/HostRunner.h"
+#include "host/program/tests/PngFileFixture.h"
 
 using veltane::host::Image8;
 
@@ -99,6 +100,38 @@ TEST(KrfhostSmoothRun, AlphaIsTheLayersTransparencyAndStaysAsItWas) {
         EXPECT_NE(jpeg.err.find("JPEG keeps no transparency"), std::string::npos) << jpeg.err;
         EXPECT_EQ(ReadImage(folder.File("out.jpg")).planes % 2, 1) << "an alpha channel";
     }
+}
+
+// A 16-bit PNG is read rounded to 8 bits, with a note, and smoothed as that 8-bit image is; the
+// output has 8 bits. Each 16-bit sample is the 8-bit one times 257 plus a little, which rounds
+// back to it.
+TEST(KrfhostSmoothRun, SixteenBitSamplesAreReadRoundedToEightWithANote) {
+    ScratchFolder folder;
+    const Image8 input = TestPicture(width, height, 3);
+    std::vector<std::vector<uint32_t>> rows(height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width * 3; ++x) {
+            rows[size_t(y)].push_back(uint32_t(input.pixels[size_t(y * width * 3 + x)]) * 257 +
+                                      100);
+        }
+    }
+    const std::vector<uint8_t> wide = png_fixture::PngFile(
+        width, height, 16, 2, 0, {{"IDAT", png_fixture::Deflated(png_fixture::Rows(rows, 16))}});
+    WriteBytes(folder.File("wide.png"), std::string(wide.begin(), wide.end()));
+    WriteImage(input, folder.File("narrow.png"));
+    const HostOutcome outcome = Smooth(folder.File("wide.png"), folder.File("out.png"), {});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("wide.png has 16-bit samples; the host reads them rounded to 8 "
+                               "bits, and "),
+              std::string::npos)
+        << outcome.err;
+    const HostOutcome narrow = Smooth(folder.File("narrow.png"), folder.File("narrow-out.png"), {});
+    ASSERT_EQ(narrow.exitCode, 0) << narrow.err;
+    EXPECT_EQ(narrow.err.find("16-bit"), std::string::npos) << narrow.err;
+    const std::string written = ReadBytes(folder.File("out.png"));
+    ASSERT_GT(written.size(), 25u);
+    EXPECT_EQ(int(uint8_t(written[24])), 8) << "the output's bit depth";
+    EXPECT_EQ(ReadImage(folder.File("out.png")), ReadImage(folder.File("narrow-out.png")));
 }
 
 TEST(KrfhostSmoothRun, ARectangleIsTheFilterAreaAndTheRestStaysUntouched) {
@@ -228,13 +261,20 @@ TEST(KrfhostSmoothRun, EveryThreadCountGivesTheEnginesResultAndTimesSayWhereTheT
         const nlohmann::json times = nlohmann::json::parse(ReadBytes(folder.File("times.json")));
         EXPECT_EQ(times["format"], "krfhost times");
         std::vector<std::string> steps;
+        double processor = 0.0;
         for (const auto& call : times["calls"]) {
             steps.push_back(call["step"]);
             EXPECT_GE(call["seconds"].get<double>(), call["serving"].get<double>());
+            EXPECT_GE(call["processor"].get<double>(), 0.0);
+            processor += call["processor"].get<double>();
         }
         EXPECT_EQ(steps, (std::vector<std::string>{"prepare", "start", "continue", "finish"}));
         const double total = times["total"];
         EXPECT_GT(times["module"].get<double>(), 0.0);
+        // The processor seconds of all calls, counted as the system counts them (in steps too
+        // coarse for a small run to show).
+        ASSERT_TRUE(times.contains("processor"));
+        EXPECT_NEAR(times["processor"].get<double>(), processor, 1e-9);
         EXPECT_GE(total, times["read"].get<double>() + times["module"].get<double>() +
                              times["serving"].get<double>() + times["write"].get<double>());
     }

@@ -70,6 +70,30 @@ status=$?
 status=$?
 [[ $status -eq 0 && -f "in put/masked2.png" ]] || fail "--mask= run exited $status: $(cat err.txt)"
 
+# A 16-bit PNG (a raw converter's or a scanner's) is read rounded to 8 bits, with a note, and the
+# output has 8 bits.
+python3 - <<'PY'
+import struct, zlib
+width, height = 9, 7
+rows = b"".join(b"\0" + b"".join(struct.pack(">H", ((x * 29 + y * 13) % 256) * 257)
+                                 for x in range(width * 3)) for y in range(height))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open("in put/wide.png", "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 16, 2, 0, 0, 0))
+              + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+"$ROOT/veltane" smooth "in put/wide.png" "in put/narrow.png" >out.txt 2>err.txt
+status=$?
+[[ $status -eq 0 ]] || fail "smooth of a 16-bit PNG exited $status: $(cat err.txt)"
+grep -q "note: in put/wide.png has 16-bit samples; the host reads them rounded to 8 bits, and in put/narrow.png is written with 8" err.txt ||
+    fail "no note of the 16-bit samples: $(cat err.txt)"
+[[ "$(od -An -tu1 -j24 -N1 "in put/narrow.png" 2>/dev/null | tr -d ' ')" == "8" ]] ||
+    fail "the output of a 16-bit PNG is not 8-bit"
+"$ROOT/veltane" smooth "in put/bild ä.png" "in put/narrow-too.png" 2>/dev/null
+cmp -s "in put/narrow.png" "in put/narrow-too.png" ||
+    fail "a 16-bit PNG is not smoothed as its 8-bit samples are"
+
 "$ROOT/veltane" smooth "in put/bild ä.png" "in put/none.png" --radius -2 2>err.txt
 status=$?
 [[ $status -eq 2 ]] || fail "a radius of -2 exited $status"

@@ -1,0 +1,154 @@
+"""The commands that drive many programs: the benchmarks and the fuzzers."""
+import os
+import subprocess
+import sys
+import tempfile
+
+from frontdoor import build, packages, session
+from frontdoor.errors import Exit, say
+
+# The main branch before the vector kernels and threads: the module and engine measured against.
+BENCH_BASELINE = "5e22032"
+
+# The readers of outside bytes, each a libFuzzer target fuzz_NAME of the fuzz tree.
+FUZZ_TARGETS = ("module_resources", "property_list", "action_file", "image_reader",
+                "layout_script")
+
+
+def build_bench_baseline(root):
+    """The baseline's module, host and native engine benchmark, built once from its own
+    sources."""
+    tree = os.path.join(root, "build", "baseline")
+    built = os.path.join(tree, f"built-{BENCH_BASELINE}")
+    if os.path.isfile(built):
+        return
+    say(f"veltane: building the baseline {BENCH_BASELINE} (once)")
+    subprocess.run(["rm", "-rf", tree], check=True)
+    source = os.path.join(tree, "src")
+    os.makedirs(source)
+    archive = subprocess.Popen(["git", "-C", root, "archive", BENCH_BASELINE],
+                               stdout=subprocess.PIPE)
+    subprocess.run(["tar", "-x", "-C", source], stdin=archive.stdout, check=True)
+    archive.stdout.close()
+    if archive.wait() != 0:
+        raise Exit(1, f"veltane: the baseline {BENCH_BASELINE} cannot be read from git")
+    steps = [["cmake", "--preset", "win32"],
+             ["cmake", "--build", "--preset", "win32", "--target", *build.RUN_TARGETS],
+             ["cmake", "--preset", "bench"],
+             ["cmake", "--build", "--preset", "bench", "--target", "engine_bench"]]
+    with tempfile.TemporaryFile() as log:
+        for step in steps:
+            status = subprocess.run(step, cwd=source, stdout=log, stderr=log).returncode
+            if status != 0:
+                log.seek(0)
+                os.write(2, log.read())
+                raise Exit(status, f"veltane: the baseline {BENCH_BASELINE} does not build")
+    open(built, "w").close()
+
+
+def bench(root, arguments):
+    """The native engine benchmarks (ARGS go to them), then the module under Wine end to end and
+    the engine's share of it, beside the baseline's and OpenCV's figures from the same run, and
+    the front door's own cost."""
+    packages.ensure(root, ("project", "bench"))
+    build.build_or_exit(root, "bench", ("engine_bench", "preview_bench"))
+    results = os.path.join(root, "build", "bench", "results")
+    os.makedirs(results, exist_ok=True)
+    bench_bin = os.path.join(root, "build", "bench", "bin")
+    run_or_exit([os.path.join(bench_bin, "engine_bench"),
+                 f"--benchmark_out={results}/engine.json", "--benchmark_out_format=json",
+                 *arguments])
+    run_or_exit([os.path.join(bench_bin, "preview_bench"), *arguments])
+    build.build_quietly(root)
+    build_bench_baseline(root)
+    baseline = os.path.join(root, "build", "baseline", "src", "build")
+    run_or_exit([os.path.join(baseline, "bench", "bin", "engine_bench"),
+                 "--benchmark_filter=^Engine/", f"--benchmark_out={results}/engine-baseline.json",
+                 "--benchmark_out_format=json"], stdout=subprocess.DEVNULL)
+    session.start(root)
+    krfhost = os.path.join(root, "build", "win32", "bin", "krfhost.exe")
+    photo = os.path.join(root, "build", "bench", "bench", "noisy_coffee_4000x3000.ppm")
+    # The system's own Python, which python3-opencv belongs to.
+    run_or_exit(["/usr/bin/python3", os.path.join(root, "bench", "module_bench.py"),
+                 "--photo", photo, "--krfhost", krfhost,
+                 "--baseline-krfhost", os.path.join(baseline, "win32", "bin", "krfhost.exe"),
+                 "--baseline-module", os.path.join(baseline, "win32", "bin", "VELDRAN.KRF"),
+                 "--native", f"{results}/engine.json",
+                 "--native-baseline", f"{results}/engine-baseline.json",
+                 "--baseline-engine-bench", os.path.join(baseline, "bench", "bin", "engine_bench"),
+                 "--peer", os.path.join(root, "bench", "opencv_peer.py")])
+    # The same with every core kept busy by another process: one thread against every core.
+    run_or_exit(["/usr/bin/python3", os.path.join(root, "bench", "loaded_bench.py"),
+                 "--photo", photo, "--krfhost", krfhost,
+                 "--engine-bench", os.path.join(bench_bin, "engine_bench")])
+    # The host's PNG and JPEG reading and writing against OpenCV's, in interleaved pairs.
+    run_or_exit(["/usr/bin/python3", os.path.join(root, "bench", "codec_bench.py"),
+                 "--photo", photo, "--krfhost", krfhost])
+    # What ships, measured where it runs: the 32-bit module's preview under Wine, and the 32-bit
+    # engine alone by kernel (the SSE2 one is what processors without AVX2 get); how soon the
+    # dialog answers input while its preview works on a 48 MP image.
+    build.build_or_exit(root, "win32", ("preview_wine_timing", "preview_latency_timing",
+                                        "engine_wine_timing", "veldran_module", "veltane_plugin"),
+                        quiet_stdout=True)
+    win32_bin = os.path.join(root, "build", "win32", "bin")
+    run_or_exit(["wine", os.path.join(win32_bin, "preview_wine_timing.exe")])
+    run_or_exit(["wine", os.path.join(win32_bin, "preview_latency_timing.exe")])
+    windows_photo = subprocess.run(["winepath", "-w", photo], stdout=subprocess.PIPE, text=True,
+                                   check=True).stdout.strip()
+    run_or_exit(["wine", os.path.join(win32_bin, "engine_wine_timing.exe"), windows_photo, "3"])
+    # What the front door adds to a run, and what its watchdog costs while the host runs.
+    run_or_exit([sys.executable, "-B", os.path.join(root, "bench", "frontdoor_bench.py"), root])
+    return 0
+
+
+def run_or_exit(command, **options):
+    status = subprocess.run(command, **options).returncode
+    if status != 0:
+        raise Exit(status)
+
+
+def fuzz(root, arguments):
+    runs = arguments[0] if arguments else "1000000"
+    packages.ensure(root, ("project", "fuzz"))
+    # The module files seed the resource reader, so the Windows tree comes first. The corpora
+    # start from the seeds and from every fault found before (fuzz/regressions/).
+    build.build_or_exit(root, "win32", quiet_stdout=True)
+    build.build_or_exit(root, "fuzz")
+    tree = os.path.join(root, "build", "fuzz")
+    seeds = os.path.join(tree, "seeds")
+    subprocess.run(["rm", "-rf", seeds], check=True)
+    run_or_exit(["python3", "-B", os.path.join(root, "fuzz", "make_seeds.py"), seeds, root,
+                 os.path.join(root, "build", "win32")])
+    for folder in ("corpus", "artifacts", "logs"):
+        os.makedirs(os.path.join(tree, folder), exist_ok=True)
+    running = []
+    for target in FUZZ_TARGETS:
+        corpus = os.path.join(tree, "corpus", target)
+        target_seeds = os.path.join(seeds, target)
+        os.makedirs(corpus, exist_ok=True)
+        os.makedirs(target_seeds, exist_ok=True)
+        log = open(os.path.join(tree, "logs", f"{target}.log"), "wb")
+        running.append(subprocess.Popen(
+            [os.path.join(tree, "bin", f"fuzz_{target}"), f"-runs={runs}", "-max_len=16384",
+             "-rss_limit_mb=2560", "-timeout=20",
+             f"-artifact_prefix={tree}/artifacts/{target}-", "-print_final_stats=1", corpus,
+             target_seeds, os.path.join(root, "fuzz", "regressions", target)],
+            stdout=log, stderr=subprocess.STDOUT))
+        log.close()
+    status = 0
+    for process in running:
+        if process.wait() != 0:
+            status = 1
+    for target in FUZZ_TARGETS:
+        with open(os.path.join(tree, "logs", f"{target}.log"), errors="replace") as log:
+            lines = log.read().splitlines()
+        stats = [line for line in lines if line.startswith(
+            ("Done", "stat::number_of_executed_units", "stat::peak_rss_mb"))]
+        print(f"{target}: " + "".join(line + " " for line in stats))
+        for line in lines:
+            if line.startswith(("SUMMARY",)) or "runtime error" in line or \
+                    (line.startswith("==") and "==ERROR" in line):
+                print(line)
+    for artifact in sorted(os.listdir(os.path.join(tree, "artifacts"))):
+        print(artifact)
+    return status
