@@ -200,6 +200,11 @@ private:
 void CheckTga(std::span<const uint8_t> bytes, const DeclaredImage& declared,
               const std::string& name) {
     const uint64_t pixelBytes = (uint64_t(bytes[16]) + 7) / 8;
+    // Pixels of no bytes would let the packets below take no room, and the index check read
+    // past the end of the file.
+    if (pixelBytes == 0) {
+        Refuse(name, "the TGA header declares pixels of 0 bits");
+    }
     const uint64_t offset = TgaDataOffset(bytes);
     if (bytes[1] != 0 && offset > bytes.size()) {
         Refuse(name, "truncated: the TGA colour map runs past the end of the file");

@@ -315,6 +315,10 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
          "a scan of the JPEG uses DC Huffman table 3, which the file does not define"},
         {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 9] = 2; }), ImageFormat::jpeg,
          "a scan of the JPEG names its component 2 twice"},
+        // Run-length colour-mapped, a map of two entries, one pixel of 0 bits in one packet.
+        {std::vector<uint8_t>{0, 1, 9, 0, 0, 2, 0, 24, 0, 0, 0, 0,   1,
+                              0, 1, 0, 0, 0, 1, 2, 3,  4, 5, 6, 0x80},
+         ImageFormat::tga, "the TGA header declares pixels of 0 bits"},
         // Made progressive, its scan one of AC coefficients with a table nobody defined.
         {Damaged(tall,
                  [](auto& b) {
