@@ -6,13 +6,12 @@
 #include "engine/BandDriver.h"
 #include "engine/EngineSeam.h"
 #include "state/FilterGlobals.h"
+#include "state/ModuleMemory.h"
 #include "state/OperatingSystemFlags.h"
 #include "state/ProcedureAddress.h"
 #include "ui/BusyLine.h"
 
 #include <windows.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -65,13 +64,13 @@ struct ThreadStart {
 
 DWORD WINAPI RunEngineThread(void* parameter) {
     const ThreadStart start = *static_cast<ThreadStart*>(parameter);
-    std::free(parameter);
+    ModuleRelease(parameter);
     start.run(start.argument);
     return 0;
 }
 
 void* StartEngineThread(void*, void (*run)(void* argument), void* argument) {
-    ThreadStart* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+    ThreadStart* start = static_cast<ThreadStart*>(ModuleAllocate(sizeof(ThreadStart)));
     if (start == nullptr) {
         return nullptr;
     }
@@ -80,7 +79,7 @@ void* StartEngineThread(void*, void (*run)(void* argument), void* argument) {
     HANDLE thread = CreateThread(nullptr, engineWorkerStackBytes, RunEngineThread, start,
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == nullptr) {
-        std::free(start);
+        ModuleRelease(start);
     }
     return thread;
 }
@@ -131,6 +130,14 @@ void JoinEngineThread(void*, void* thread) {
 }
 
 // The preview's sign of life while the engine filters for it.
+void* AllocateWorkingMemory(void*, size_t bytes) {
+    return ModuleAllocate(bytes);
+}
+
+void ReleaseWorkingMemory(void*, void* block) {
+    ModuleRelease(block);
+}
+
 void BlinkBusyLine(void*) {
     ToggleBusyLine(false);
 }
@@ -168,6 +175,8 @@ EngineSeam SeamFor(FilterGlobals* globals) {
     seam.reportProgress = ReportHostProgress;
     seam.tickCount = HostTickCount;
     seam.toggleBusyLine = BlinkBusyLine;
+    seam.allocate = AllocateWorkingMemory;
+    seam.release = ReleaseWorkingMemory;
     seam.threads = EngineThreadsFor(record);
     seam.startThread = StartEngineThread;
     seam.joinThread = JoinEngineThread;

@@ -5,6 +5,7 @@
 #include "state/ModuleInstance.h"
 #include "state/ModuleState.h"
 #include "state/OperatingSystemFlags.h"
+#include "state/WindowObjects.h"
 #include "ui/DialogItems.h"
 
 namespace {
@@ -42,13 +43,13 @@ int InstallMessageHook() {
         return 0;
     }
     Module().dialog.messageHook =
-        SetWindowsHookExA(WH_MSGFILTER, &MessageFilterHook, moduleInstance, GetCurrentThreadId());
+        InstallHook(WH_MSGFILTER, &MessageFilterHook, moduleInstance, GetCurrentThreadId());
     return Module().dialog.messageHook != nullptr ? 1 : -1;
 }
 
 void RemoveMessageHook() {
     if (Module().dialog.messageHook != nullptr) {
-        UnhookWindowsHookEx(Module().dialog.messageHook);
+        RemoveHook(Module().dialog.messageHook);
         Module().dialog.messageHook = nullptr;
         Module().dialog.activeDialog = nullptr;
     }

@@ -20,6 +20,7 @@
 #include "state/OperatingSystemFlags.h"
 #include "state/ParamBlock.h"
 #include "state/PreviewState.h"
+#include "state/WindowObjects.h"
 #include "ui/DialogCursors.h"
 #include "ui/DialogItems.h"
 #include "ui/DialogPainting.h"
@@ -50,7 +51,7 @@ void MarkChanged(HWND dialog) {
 // Ends the dialog after releasing the preview's buffers and stopping its timer.
 void EndWith(HWND dialog, INT_PTR code) {
     ReleasePreviewBuffers();
-    KillTimer(dialog, previewTimer);
+    StopTimer(dialog, previewTimer);
     EndDialog(dialog, code);
 }
 
@@ -89,9 +90,17 @@ void ShowSliderValues(HWND dialog, bool opening) {
 }
 
 void MakeZoomOutFont(HWND dialog) {
-    Module().dialog.zoomOutFont =
-        CreateFontA(-1, 6, 0, 0, 1000, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_CHARACTER_PRECIS,
-                    CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+    LOGFONTA font{};
+    font.lfHeight = -1;
+    font.lfWidth = 6;
+    font.lfWeight = 1000;
+    font.lfCharSet = ANSI_CHARSET;
+    font.lfOutPrecision = OUT_CHARACTER_PRECIS;
+    font.lfClipPrecision = CLIP_CHARACTER_PRECIS;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    strcpy(font.lfFaceName, "Tahoma");
+    Module().dialog.zoomOutFont = MakeFont(font);
     SendDlgItemMessageA(dialog, zoomOutItem, WM_SETFONT,
                         reinterpret_cast<WPARAM>(Module().dialog.zoomOutFont), FALSE);
 }
@@ -127,7 +136,7 @@ INT_PTR OnInitDialog(HWND dialog) {
     }
     StartPreview(dialog);
     SetCursor(Module().arrowCursor);
-    SetTimer(dialog, previewTimer, previewTickPeriod, &PreviewTick);
+    StartTimer(dialog, previewTimer, previewTickPeriod, &PreviewTick);
     Module().warningsEnabled = true;
     return TRUE;
 }
@@ -263,7 +272,7 @@ INT_PTR OnDestroy() {
     if (!isVersion4OrLater) {
         return FALSE;
     }
-    const BOOL deleted = DeleteObject(Module().dialog.zoomOutFont);
+    const BOOL deleted = DeleteWindowObject(WindowObjectKind::font, Module().dialog.zoomOutFont);
     Module().dialog.zoomOutFont = nullptr;
     return deleted;
 }

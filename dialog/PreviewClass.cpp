@@ -2,6 +2,7 @@
 
 #include "dialog/ActivationContext.h"
 #include "preview/PreviewWindow.h"
+#include "state/WindowObjects.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int RegisterPreviewClass(HINSTANCE instance) {
     if (!EnterModuleContext(scope)) {
         return 1;
     }
-    const ATOM atom = RegisterClassA(&previewClass);
+    const ATOM atom = RegisterWindowClass(previewClass);
     LeaveModuleContext(scope);
     return atom == 0 ? 1 : 0;
 }
@@ -32,6 +33,6 @@ void UnregisterPreviewClass(HINSTANCE instance) {
     if (!EnterModuleContext(scope)) {
         return;
     }
-    UnregisterClassA(previewClassName, instance);
+    UnregisterWindowClass(previewClassName, instance);
     LeaveModuleContext(scope);
 }

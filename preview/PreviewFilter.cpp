@@ -1,5 +1,8 @@
 #include "preview/PreviewFilter.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "adapter/HostEngineAdapter.h"
 #include "contract/HostRecord.h"
 #include "contract/Vocabulary.h"
@@ -49,6 +52,26 @@ void CopyFilteredRows(const HostFilterRecord* record, const FilterPixels& pixels
     CopyFilteredRegion(DeliveredPixels{pixels.dest, pixels.destRowStride, pixelBytes}, pixels.mask,
                        pixels.maskRowStride, AsPreviewRect(record->destRect), state.viewRect,
                        ZoomLevel{state.magnification, state.reduction}, PreviewBuffersWith(planes));
+}
+
+// The host commits whatever its destination holds, and the run after the dialog may fail or be
+// cancelled before it writes the destination itself: the preview only looks, so once its pixels
+// are copied out, the destination gets back what it was delivered with. That is the source's
+// pixels, since the request asks for the same rectangle and planes of both and a filter's
+// destination holds the source until the filter writes it.
+void PutDestinationBack(const HostFilterRecord* record, const FilterPixels& pixels,
+                        int16_t pixelBytes) {
+    if (pixels.source == nullptr || pixels.dest == nullptr) {
+        return;
+    }
+    const size_t rowBytes = size_t(record->destRect.right - record->destRect.left) * pixelBytes;
+    const uint8_t* source = pixels.source;
+    uint8_t* dest = pixels.dest;
+    for (int32_t y = record->destRect.top; y < record->destRect.bottom; ++y) {
+        std::memcpy(dest, source, rowBytes);
+        dest += pixels.destRowStride;
+        source += pixels.sourceRowStride;
+    }
 }
 
 } // namespace
@@ -104,17 +127,20 @@ int16_t FilterPreview(HWND dialog) {
     RunWholeImageOn(currentGlobals, pixels.source, pixels.sourceRowStride, pixels.dest,
                     pixels.destRowStride, int32_t(record->destRect.bottom) - record->destRect.top,
                     int32_t(record->destRect.right) - record->destRect.left);
-    if (currentGlobals->result == userCancelledError) {
-        // The engine stopped for input: nothing in the buffers has changed.
-        RestorePreviewRequest();
+    const int16_t result = currentGlobals->result;
+    if (result == 0) {
+        CopyFilteredRows(record, pixels, pixelBytes);
+    }
+    // Also over whatever a stopped or failed run wrote.
+    PutDestinationBack(record, pixels, pixelBytes);
+    RestorePreviewRequest();
+    if (result == userCancelledError) {
+        // The engine stopped for input: the preview buffers have not changed.
         return previewStepInterrupted;
     }
-    if (currentGlobals->result != 0) {
-        RestorePreviewRequest();
+    if (result != 0) {
         state.previewMemoryShort = true;
         return previewStepFailed;
     }
-    CopyFilteredRows(record, pixels, pixelBytes);
-    RestorePreviewRequest();
     return previewStepDone;
 }

@@ -11,6 +11,7 @@
 #include "state/FilterGlobals.h"
 #include "state/ModuleInstance.h"
 #include "state/PreviewState.h"
+#include "state/WindowObjects.h"
 #include "ui/DialogPainting.h"
 
 namespace {
@@ -101,7 +102,7 @@ void DrawImageFrame(HWND control) {
 }
 
 void EraseImageFrame(HWND control) {
-    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    HBRUSH brush = MakeSolidBrush(GetSysColor(COLOR_BTNFACE));
     FrameOnDialog(control, brush);
-    DeleteObject(brush);
+    DeleteWindowObject(WindowObjectKind::brush, brush);
 }

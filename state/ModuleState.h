@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include "state/ModuleMemory.h"
+#include "state/WindowObjects.h"
+
 using Ctl3dSubclassDlgExProc = BOOL(WINAPI*)(HWND dialog, DWORD flags);
 using Ctl3dRegistrationProc = BOOL(WINAPI*)(HINSTANCE instance);
 
@@ -48,6 +51,11 @@ struct ModuleState {
     HCURSOR handCursor;  // the module's "HAND", shown over the preview
 
     DialogSession dialog; // the dialog that is open, or the last one
+
+    // Every brush, font, pen, hook, window class and timer made and released (WindowObjects.h).
+    WindowObjectLedger windowObjects;
+    // The module's own standard-allocator use, counted (ModuleMemory.h).
+    ModuleAllocations allocations;
 };
 
 // The module's one record of its own state.

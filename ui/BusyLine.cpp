@@ -2,6 +2,7 @@
 
 #include "state/ModuleState.h"
 #include "state/PreviewState.h"
+#include "state/WindowObjects.h"
 
 void DrawBusyLine(COLORREF colour) {
     if (Module().dialog.zoomTextControl == nullptr) {
@@ -10,12 +11,12 @@ void DrawBusyLine(COLORREF colour) {
     RECT client;
     GetClientRect(Module().dialog.zoomTextControl, &client);
     HDC dc = GetDC(Module().dialog.zoomTextControl);
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HPEN pen = MakePen(PS_SOLID, 1, colour);
     HGDIOBJ previous = SelectObject(dc, pen);
     MoveToEx(dc, client.left + 7, client.bottom - 2, nullptr);
     LineTo(dc, client.right - 7, client.bottom - 2);
     SelectObject(dc, previous);
-    DeleteObject(pen);
+    DeleteWindowObject(WindowObjectKind::pen, pen);
     ReleaseDC(Module().dialog.zoomTextControl, dc);
 }
 

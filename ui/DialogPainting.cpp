@@ -2,15 +2,16 @@
 
 #include "state/ModuleState.h"
 #include "state/OperatingSystemFlags.h"
+#include "state/WindowObjects.h"
 
 void UpdateBackgroundBrush(bool release) {
     if (Module().dialog.backgroundBrush != nullptr) {
-        DeleteObject(Module().dialog.backgroundBrush);
+        DeleteWindowObject(WindowObjectKind::brush, Module().dialog.backgroundBrush);
         Module().dialog.backgroundBrush = nullptr;
     }
     if (!release) {
         Module().dialog.backgroundBrush =
-            CreateSolidBrush(GetSysColor(isWindows9x ? COLOR_BTNFACE : COLOR_WINDOW));
+            MakeSolidBrush(GetSysColor(isWindows9x ? COLOR_BTNFACE : COLOR_WINDOW));
     }
 }
 

@@ -32,16 +32,18 @@ constexpr std::array<uint8_t, 64> zigzag = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-struct HuffmanSpec {
+// A Huffman table as a JPEG file carries it: how many codes of each length, then the symbols
+// in code order.
+struct HuffmanCounts {
     std::array<uint8_t, 16> counts; // codes of each length, 1 to 16 bits
     std::vector<uint8_t> symbols;
 };
 
-const HuffmanSpec lumaDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
-                            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffmanSpec chromaDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+const HuffmanCounts lumaDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
                               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffmanSpec lumaAc = {
+const HuffmanCounts chromaDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+                                {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+const HuffmanCounts lumaAc = {
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61,
      0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52,
@@ -54,7 +56,7 @@ const HuffmanSpec lumaAc = {
      0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3,
      0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8,
      0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
-const HuffmanSpec chromaAc = {
+const HuffmanCounts chromaAc = {
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61,
      0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33,
@@ -74,13 +76,13 @@ struct HuffmanCodes {
     std::array<uint32_t, 256> entry{};
 };
 
-HuffmanCodes CodesOf(const HuffmanSpec& spec) {
+HuffmanCodes CodesOf(const HuffmanCounts& huffman) {
     HuffmanCodes codes;
     uint32_t code = 0;
     size_t symbol = 0;
     for (uint32_t bits = 1; bits <= 16; ++bits) {
-        for (uint8_t n = 0; n < spec.counts[bits - 1]; ++n) {
-            codes.entry[spec.symbols[symbol++]] = code++ << 8 | bits;
+        for (uint8_t n = 0; n < huffman.counts[bits - 1]; ++n) {
+            codes.entry[huffman.symbols[symbol++]] = code++ << 8 | bits;
         }
         code <<= 1;
     }
@@ -557,10 +559,10 @@ void Put16(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(uint8_t(value));
 }
 
-void PutHuffmanTable(std::vector<uint8_t>& out, uint8_t classAndId, const HuffmanSpec& spec) {
+void PutHuffmanTable(std::vector<uint8_t>& out, uint8_t classAndId, const HuffmanCounts& huffman) {
     out.push_back(classAndId);
-    out.insert(out.end(), spec.counts.begin(), spec.counts.end());
-    out.insert(out.end(), spec.symbols.begin(), spec.symbols.end());
+    out.insert(out.end(), huffman.counts.begin(), huffman.counts.end());
+    out.insert(out.end(), huffman.symbols.begin(), huffman.symbols.end());
 }
 
 std::vector<uint8_t> Headers(const Image8& image, const Tables& tables, bool colour) {
@@ -589,7 +591,7 @@ std::vector<uint8_t> Headers(const Image8& image, const Tables& tables, bool col
         out.insert(out.end(), {1, 0x11, 0});
     }
     out.insert(out.end(), {0xFF, 0xC4});
-    const auto size = [](const HuffmanSpec& spec) { return 17 + spec.symbols.size(); };
+    const auto size = [](const HuffmanCounts& huffman) { return 17 + huffman.symbols.size(); };
     Put16(out, uint32_t(2 + size(lumaDc) + size(lumaAc) +
                         (colour ? size(chromaDc) + size(chromaAc) : 0)));
     PutHuffmanTable(out, 0x00, lumaDc);

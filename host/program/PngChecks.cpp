@@ -69,16 +69,8 @@ uint64_t PngInflatedBytes(const PngHeader& header) {
     if (header.interlace == 0) {
         return PngRowBytes(header, header.width) * header.height;
     }
-    // Adam7: seven passes over every eighth row and column from their own starts.
-    constexpr std::array<std::array<uint32_t, 4>, 7> passes = {{{0, 0, 8, 8},
-                                                                {4, 0, 8, 8},
-                                                                {0, 4, 4, 8},
-                                                                {2, 0, 4, 4},
-                                                                {0, 2, 2, 4},
-                                                                {1, 0, 2, 2},
-                                                                {0, 1, 1, 2}}};
     uint64_t total = 0;
-    for (const auto& [x0, y0, dx, dy] : passes) {
+    for (const auto& [x0, y0, dx, dy] : adam7Passes) {
         const uint64_t columns = header.width > x0 ? (header.width - x0 + dx - 1) / dx : 0;
         const uint64_t rows = header.height > y0 ? (header.height - y0 + dy - 1) / dy : 0;
         if (columns != 0) {

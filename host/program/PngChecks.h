@@ -3,12 +3,23 @@
 // header declares.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/program/ImageHeaders.h"
+
+// Adam7 interlacing: seven passes, each over every dx-th column from x0 and every dy-th row from
+// y0, as {x0, y0, dx, dy}.
+inline constexpr std::array<std::array<uint32_t, 4>, 7> adam7Passes = {{{0, 0, 8, 8},
+                                                                        {4, 0, 8, 8},
+                                                                        {0, 4, 4, 8},
+                                                                        {2, 0, 4, 4},
+                                                                        {0, 2, 2, 4},
+                                                                        {1, 0, 2, 2},
+                                                                        {0, 1, 1, 2}}};
 
 struct PngHeader {
     uint32_t width = 0;

@@ -212,16 +212,8 @@ Image8 UnfilterAnyLayout(const CheckedPng& checked, const std::string& name) {
         UnfilterPass(data, size, header.width, header.height, maker, image, 0, 1, 0, 1, name);
         return image;
     }
-    // Adam7: seven passes over every eighth row and column from their own starts.
-    constexpr std::array<std::array<uint32_t, 4>, 7> passes = {{{0, 0, 8, 8},
-                                                                {4, 0, 8, 8},
-                                                                {0, 4, 4, 8},
-                                                                {2, 0, 4, 4},
-                                                                {0, 2, 2, 4},
-                                                                {1, 0, 2, 2},
-                                                                {0, 1, 1, 2}}};
     size_t at = 0;
-    for (const auto& [x0, y0, dx, dy] : passes) {
+    for (const auto& [x0, y0, dx, dy] : adam7Passes) {
         const uint32_t columns = header.width > x0 ? (header.width - x0 + dx - 1) / dx : 0;
         const uint32_t rows = header.height > y0 ? (header.height - y0 + dy - 1) / dy : 0;
         if (columns != 0 && rows != 0) {

@@ -5,6 +5,7 @@
 #include "contract/HostRecord.h"
 #include "preview/PreviewZoom.h"
 #include "preview/tests/PreviewFixture.h"
+#include "state/FilterGlobals.h"
 #include "state/PreviewState.h"
 
 namespace preview_testing {
@@ -165,6 +166,24 @@ TEST_F(PreviewZoomLevels, EachZoomShowsTheFilteredAreaAndAsksForWhatItNeeds) {
         EXPECT_EQ(reduced[1].sourceSampleStep, 65536) << "filtering is at full resolution";
         ExpectViewShown("50%", state.filterInView);
     });
+}
+
+// The host commits what its destination holds when the next request comes or the call ends, and
+// the run after the dialog may fail or be cancelled before it writes the destination itself: the
+// preview's filtering must leave the destination as the host delivered it.
+TEST_F(PreviewZoomLevels, FilteringLeavesTheHostsDestinationAsDelivered) {
+    InModuleCall([&] {
+        ASSERT_EQ(displays.size(), 2u) << "the source, then the filtered view";
+        EXPECT_NE(displays[1].colour.pixels, displays[0].colour.pixels)
+            << "a control: the preview did filter";
+        // A second update, so that the first one's destination is committed on the way.
+        radius = 9.0f;
+        currentGlobals->radius = radius;
+        previewState.needsUpdate = true;
+        Paint();
+        ExpectViewShown("after a change", previewState.filterInView);
+    });
+    EXPECT_EQ(session->Output(), session->Source());
 }
 
 } // namespace

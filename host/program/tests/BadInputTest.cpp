@@ -1,6 +1,7 @@
 // Every kind of bad input: a message on standard error, a non-zero exit, no output file, an
 // earlier output left as it was and no temporary file left behind.
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -403,32 +404,51 @@ const BadRun badRuns[] = {
      "FAULTL.KRF: ", 1},
 };
 
-TEST(KrfhostBadInput, EachCaseExplainsItselfAndLeavesNoOutput) {
+// Each case is a test of its own, so the cases run side by side.
+class KrfhostBadInputCase : public testing::TestWithParam<size_t> {};
+
+TEST_P(KrfhostBadInputCase, ExplainsItselfAndLeavesNoOutput) {
     const std::string earlier = "an earlier output";
-    for (const BadRun& bad : badRuns) {
-        ScratchFolder folder;
-        std::vector<std::string> arguments = bad.setUp(folder);
-        if (!std::filesystem::exists(folder.Path() / L"out.png")) {
-            WriteBytes(folder.File("out.png"), earlier);
-        }
-        const std::string earlierOut = ReadBytes(folder.File("out.png"));
-        const std::vector<std::string> before = folder.Names();
-        const std::map<std::string, std::string> contentsBefore = folder.Contents();
-        if (std::find(arguments.begin(), arguments.end(), "--record") == arguments.end()) {
-            arguments.insert(arguments.end(), {"--record", folder.File("rec.json")});
-        }
-        arguments.insert(arguments.begin(), "smooth");
-        const HostOutcome outcome = RunKrfhost(arguments);
-        EXPECT_EQ(outcome.exitCode, bad.exitCode) << bad.name << ": " << outcome.err;
-        EXPECT_NE(outcome.err.find(bad.message), std::string::npos)
-            << bad.name << ": " << outcome.err;
-        EXPECT_EQ(outcome.err.rfind("krfhost: ", 0), 0u) << bad.name << ": " << outcome.err;
-        EXPECT_EQ(outcome.out, "") << bad.name;
-        EXPECT_EQ(folder.Names(), before) << bad.name << ": a file was left behind";
-        EXPECT_EQ(ReadBytes(folder.File("out.png")), earlierOut) << bad.name;
-        EXPECT_EQ(folder.Contents(), contentsBefore) << bad.name << ": a file was changed";
+    const BadRun& bad = badRuns[GetParam()];
+    ScratchFolder folder;
+    std::vector<std::string> arguments = bad.setUp(folder);
+    if (!std::filesystem::exists(folder.Path() / L"out.png")) {
+        WriteBytes(folder.File("out.png"), earlier);
     }
+    const std::string earlierOut = ReadBytes(folder.File("out.png"));
+    const std::vector<std::string> before = folder.Names();
+    const std::map<std::string, std::string> contentsBefore = folder.Contents();
+    if (std::find(arguments.begin(), arguments.end(), "--record") == arguments.end()) {
+        arguments.insert(arguments.end(), {"--record", folder.File("rec.json")});
+    }
+    arguments.insert(arguments.begin(), "smooth");
+    const HostOutcome outcome = RunKrfhost(arguments);
+    EXPECT_EQ(outcome.exitCode, bad.exitCode) << bad.name << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find(bad.message), std::string::npos) << bad.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("krfhost: ", 0), 0u) << bad.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "") << bad.name;
+    EXPECT_EQ(folder.Names(), before) << bad.name << ": a file was left behind";
+    EXPECT_EQ(ReadBytes(folder.File("out.png")), earlierOut) << bad.name;
+    EXPECT_EQ(folder.Contents(), contentsBefore) << bad.name << ": a file was changed";
 }
+
+// The case's name in words, as one word of letters and digits for the test's name.
+std::string CaseName(const testing::TestParamInfo<size_t>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char c : std::string(badRuns[info.param].name)) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name + "_" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KrfhostBadInputCase, testing::Range(size_t{0}, std::size(badRuns)),
+                         CaseName);
 
 TEST(KrfhostBadInput, AFailedRunLeavesAnEarlierOutputAsItWas) {
     ScratchFolder folder;

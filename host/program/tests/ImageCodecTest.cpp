@@ -227,8 +227,8 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
     const std::vector<uint8_t> jpeg = EncodeImage(Gradient(16, 16, 3), ImageFormat::jpeg);
     // A Huffman table counted after the scan, where the decoder reads tables too: 255 codes of
     // 15 bits and 2 of 16.
-    // 13 rows of 16 x 16 blocks, each its own restart interval; its one scan names components 1,
-    // 2 and 3.
+    // A restart marker after every row of blocks (16 rows at 4:2:0, so 13 of them); its one scan
+    // names components 1, 2 and 3.
     const std::vector<uint8_t> tall = EncodeImage(Gradient(16, 200, 3), ImageFormat::jpeg);
     const auto scanDataAt = [](const std::vector<uint8_t>& b) {
         const size_t scan = MarkerAt(b, 0xDA);
