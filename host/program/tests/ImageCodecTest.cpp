@@ -315,6 +315,16 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
          "a scan of the JPEG uses DC Huffman table 3, which the file does not define"},
         {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 9] = 2; }), ImageFormat::jpeg,
          "a scan of the JPEG names its component 2 twice"},
+        // Its frame made 8000 x 8000: a million blocks, far more than its bytes can code.
+        {Damaged(jpeg,
+                 [](auto& b) {
+                     const size_t frame = MarkerAt(b, 0xC0);
+                     for (const size_t at : {frame + 5, frame + 7}) {
+                         b[at] = 8000 >> 8;
+                         b[at + 1] = 8000 & 0xFF;
+                     }
+                 }),
+         ImageFormat::jpeg, "bytes cannot hold the JPEG data of 8000 x 8000 pixels"},
         // Run-length colour-mapped, a map of two entries, one pixel of 0 bits in one packet.
         {std::vector<uint8_t>{0, 1, 9, 0, 0, 2, 0, 24, 0, 0, 0, 0,   1,
                               0, 1, 0, 0, 0, 1, 2, 3,  4, 5, 6, 0x80},
