@@ -124,6 +124,8 @@ DeclaredImage ReadBmp(std::span<const uint8_t> bytes, const std::string& name) {
         declared.channels = 3;
         return declared;
     }
+    // A header of 56 bytes or more ends with the alpha mask, which says whether there is alpha.
+    RequireHeader(bytes, 14 + std::min<size_t>(infoBytes, 56), name, "BMP");
     declared.width = int32_t(LittleEndian32(bytes, 18));
     const int32_t height = int32_t(LittleEndian32(bytes, 22));
     declared.height = height < 0 ? -int64_t(height) : height;

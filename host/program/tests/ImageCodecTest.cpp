@@ -291,6 +291,15 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
          "the BMP uses compression 255; the host reads uncompressed BMP files only"},
         {Damaged(EncodeImage(Gradient(5, 6, 3), ImageFormat::bmp), [](auto& b) { b.resize(40); }),
          ImageFormat::bmp, "truncated: the BMP header needs 54 bytes, the file has 40"},
+        // 32 bits with bit fields, whose header of 56 bytes (its alpha mask last) the file cuts.
+        {Damaged(EncodeImage(Gradient(2, 1, 3), ImageFormat::bmp),
+                 [](auto& b) {
+                     b[14] = 56;
+                     b[28] = 32;
+                     b[30] = 3;
+                     b.resize(60);
+                 }),
+         ImageFormat::bmp, "truncated: the BMP header needs 70 bytes, the file has 60"},
         {Damaged(jpeg, [](auto& b) { b[MarkerAt(b, 0xC4) + 20] = 0xFF; }), ImageFormat::jpeg,
          "codes; a table holds at most 256"},
         {Damaged(
