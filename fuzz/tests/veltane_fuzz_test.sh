@@ -40,8 +40,10 @@ done <<'CASES'
 10 20|one count of runs only, not '20' too
 CASES
 
-# A short run: one line per target, in the order named, with what libFuzzer ran and covered.
-"$ROOT/veltane" fuzz 300 --jobs 1 --target property_list --target layout_script \
+# A short run in a work folder of its own: one line per target, in the order named, with what
+# libFuzzer ran and covered; its logs and corpora there, the fuzz tree's own left as they were.
+kept="$(ls -l --time-style=+%s.%N "$ROOT/build/fuzz/logs" 2>/dev/null)"
+"$ROOT/veltane" fuzz 300 --jobs 1 --target property_list --target layout_script --work run \
     >out.txt 2>err.txt
 status=$?
 [[ $status -eq 0 ]] || fail "a short run: status $status: $(tail -n 5 err.txt) $(cat out.txt)"
@@ -49,6 +51,13 @@ figures='[0-9]+ inputs in [0-9]+ s, coverage [0-9]+ edges, [0-9]+ features, corp
 [[ "$(wc -l <out.txt)" -eq 2 ]] || fail "a short run: not two lines: $(cat out.txt)"
 sed -n 1p out.txt | grep -Eqx "property_list: $figures" || fail "first line: $(sed -n 1p out.txt)"
 sed -n 2p out.txt | grep -Eqx "layout_script: $figures" || fail "second line: $(sed -n 2p out.txt)"
+for target in property_list layout_script; do
+    grep -q '^Done [0-9]* runs' "run/logs/$target.log" || fail "$target: no log of the run in run/logs"
+    [[ -n "$(ls "run/corpus/$target")" ]] || fail "$target: no corpus in run/corpus"
+    [[ -n "$(ls "run/seeds/$target")" ]] || fail "$target: no seeds in run/seeds"
+done
+[[ "$(ls -l --time-style=+%s.%N "$ROOT/build/fuzz/logs" 2>/dev/null)" == "$kept" ]] ||
+    fail "a run in its own work folder changed build/fuzz/logs"
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures failures"

@@ -12,18 +12,22 @@ from frontdoor.errors import Exit
 TARGETS = ("module_resources", "property_list", "action_file", "image_reader", "layout_script")
 
 USAGE = """\
-usage: ./veltane fuzz [RUNS] [--jobs N] [--target NAME]...
+usage: ./veltane fuzz [RUNS] [--jobs N] [--target NAME]... [--work FOLDER]
   RUNS          inputs each target runs (default 1000000)
   --jobs N      targets fuzzed at once (default 4: the machine is shared)
   --target NAME only this target (repeatable); every one by default:
-                """ + ", ".join(TARGETS) + "\n"
+                """ + ", ".join(TARGETS) + """
+  --work FOLDER where the seeds, corpora, faults' inputs and logs go (default build/fuzz),
+                so that a run can be kept apart from the corpora grown so far
+"""
 
 
 class Plan:
-    def __init__(self, runs, jobs, targets):
+    def __init__(self, runs, jobs, targets, work=None):
         self.runs = runs
         self.jobs = jobs
         self.targets = targets
+        self.work = work
 
 
 def positive(word, what):
@@ -35,17 +39,19 @@ def positive(word, what):
 
 def parse(arguments):
     """The plan the arguments ask for, or Exit(2) with the reason and the usage."""
-    runs, jobs, targets = 1000000, 4, []
+    runs, jobs, targets, work = 1000000, 4, [], None
     words = list(arguments)
     seen_runs = False
     while words:
         word = words.pop(0)
-        if word in ("--jobs", "--target"):
+        if word in ("--jobs", "--target", "--work"):
             if not words:
                 raise Exit(2, f"veltane fuzz: {word} needs a value\n" + USAGE.rstrip("\n"))
             value = words.pop(0)
             if word == "--jobs":
                 jobs = positive(value, "--jobs")
+            elif word == "--work":
+                work = os.path.abspath(value)
             elif value not in TARGETS:
                 raise Exit(2, f"veltane fuzz: no fuzz target '{value}'\n" + USAGE.rstrip("\n"))
             elif value not in targets:
@@ -58,7 +64,7 @@ def parse(arguments):
         else:
             runs = positive(word, "RUNS")
             seen_runs = True
-    return Plan(runs, jobs, targets or list(TARGETS))
+    return Plan(runs, jobs, targets or list(TARGETS), work)
 
 
 class Outcome:
@@ -131,29 +137,30 @@ def run(root, arguments):
     if status != 0:
         raise Exit(status)
     tree = os.path.join(root, "build", "fuzz")
-    seeds = os.path.join(tree, "seeds")
+    work = plan.work or tree
+    seeds = os.path.join(work, "seeds")
     subprocess.run(["rm", "-rf", seeds], check=True)
     status = subprocess.run(["python3", "-B", os.path.join(root, "fuzz", "make_seeds.py"), seeds,
                              root, os.path.join(root, "build", "win32")]).returncode
     if status != 0:
         raise Exit(status)
     for folder in ("corpus", "artifacts", "logs"):
-        os.makedirs(os.path.join(tree, folder), exist_ok=True)
+        os.makedirs(os.path.join(work, folder), exist_ok=True)
     # A fault an earlier run found is this run's fault only if its input is written again.
-    artifacts = os.path.join(tree, "artifacts")
+    artifacts = os.path.join(work, "artifacts")
     before = {name: os.stat(os.path.join(artifacts, name)).st_mtime_ns
               for name in os.listdir(artifacts)}
 
     def start(target):
-        corpus = os.path.join(tree, "corpus", target)
+        corpus = os.path.join(work, "corpus", target)
         target_seeds = os.path.join(seeds, target)
         os.makedirs(corpus, exist_ok=True)
         os.makedirs(target_seeds, exist_ok=True)
-        with open(os.path.join(tree, "logs", f"{target}.log"), "wb") as log:
+        with open(os.path.join(work, "logs", f"{target}.log"), "wb") as log:
             return subprocess.Popen(
                 [os.path.join(tree, "bin", f"fuzz_{target}"), f"-runs={plan.runs}",
                  "-max_len=16384", "-rss_limit_mb=2560", "-timeout=20",
-                 f"-artifact_prefix={tree}/artifacts/{target}-", "-print_final_stats=1", corpus,
+                 f"-artifact_prefix={artifacts}/{target}-", "-print_final_stats=1", corpus,
                  target_seeds, os.path.join(root, "fuzz", "regressions", target)],
                 stdout=log, stderr=subprocess.STDOUT), time.monotonic()
 
@@ -174,7 +181,7 @@ def run(root, arguments):
     failed = False
     for target in plan.targets:
         code, seconds = finished[target]
-        with open(os.path.join(tree, "logs", f"{target}.log"), errors="replace") as log:
+        with open(os.path.join(work, "logs", f"{target}.log"), errors="replace") as log:
             outcome = read_log(log.read())
         found = sorted(os.path.join(artifacts, name) for name in os.listdir(artifacts)
                        if name.startswith(f"{target}-") and before.get(name) !=

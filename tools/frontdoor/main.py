@@ -27,9 +27,10 @@ usage: ./veltane COMMAND [ARGS]
   demo         smooth samples/coffee.png in all three modes into out/
   shots        screenshots of the module's dialogs into docs/ (under Xvfb)
   stop         stop the X display and the wineserver that the project started
-  fuzz [RUNS] [--jobs N] [--target NAME]...
+  fuzz [RUNS] [--jobs N] [--target NAME]... [--work FOLDER]
                fuzz the readers of outside bytes with libFuzzer, RUNS inputs each
-               (default 1000000), N targets at once (default 4); not part of the tests
+               (default 1000000), N targets at once (default 4), corpora and logs in
+               FOLDER (default build/fuzz); not part of the tests
 """
 
 

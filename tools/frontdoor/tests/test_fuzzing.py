@@ -1,4 +1,5 @@
 """./veltane fuzz: its arguments, and what it reads back from each fuzzer's log."""
+import os
 import unittest
 
 from frontdoor import fuzzing
@@ -47,7 +48,15 @@ class Arguments(unittest.TestCase):
         for name, words, (runs, jobs, targets) in cases:
             with self.subTest(name):
                 plan = fuzzing.parse(words)
-                self.assertEqual((plan.runs, plan.jobs, plan.targets), (runs, jobs, targets))
+                self.assertEqual((plan.runs, plan.jobs, plan.targets, plan.work),
+                                 (runs, jobs, targets, None))
+
+    def test_a_work_folder_is_taken_whole_from_where_the_command_runs(self):
+        cases = [("relative", "runs/first", os.path.join(os.getcwd(), "runs", "first")),
+                 ("absolute", "/tmp/fuzz work", "/tmp/fuzz work")]
+        for name, folder, work in cases:
+            with self.subTest(name):
+                self.assertEqual(fuzzing.parse(["--work", folder, "9"]).work, work)
 
     def test_words_refused_with_the_reason_and_the_usage(self):
         cases = [
@@ -55,6 +64,7 @@ class Arguments(unittest.TestCase):
             (["1e6"], "RUNS must be a whole number above 0, not '1e6'"),
             (["-runs=5"], "unknown option '-runs=5'"),
             (["--jobs"], "--jobs needs a value"),
+            (["10", "--work"], "--work needs a value"),
             (["--jobs", "0"], "--jobs must be a whole number above 0, not '0'"),
             (["--jobs", "four"], "--jobs must be a whole number above 0, not 'four'"),
             (["--target", "png"], "no fuzz target 'png'"),
