@@ -49,6 +49,7 @@ enum class OptionId {
     mode,
     rect,
     mask,
+    planes,
     memory,
     threads,
     times,
@@ -81,6 +82,7 @@ const std::map<std::string, KnownOption>& SmoothOptionTable() {
         {"--mode", {OptionId::mode, OptionValueKind::value}},
         {"--rect", {OptionId::rect, OptionValueKind::value}},
         {"--mask", {OptionId::mask, OptionValueKind::path}},
+        {"--planes", {OptionId::planes, OptionValueKind::value}},
         {"--memory", {OptionId::memory, OptionValueKind::value}},
         {"--threads", {OptionId::threads, OptionValueKind::value}},
         {"--times", {OptionId::times, OptionValueKind::path}},
@@ -194,6 +196,9 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
             break;
         case OptionId::rect:
             SetOnce(options.rect, ParseRect(value), option.name);
+            break;
+        case OptionId::planes:
+            SetOnce(options.planes, ParsePlanes(value), option.name);
             break;
         case OptionId::memory:
             SetOnce(options.memory, ParseMemory(value), option.name);
@@ -356,6 +361,13 @@ int16_t ParseQuality(const std::string& text) {
         return 40;
     }
     Fail("--quality must be low, medium or high, not '" + text + "'");
+}
+
+PlaneKind ParsePlanes(const std::string& text) {
+    if (const std::optional<PlaneKind> kind = PlaneKindOfOption(text)) {
+        return *kind;
+    }
+    Fail("--planes must be grey, rgb, cmyk, lab, multichannel or duotone, not '" + text + "'");
 }
 
 int16_t ParseMode(const std::string& text) {
@@ -528,6 +540,7 @@ std::string UsageText() {
     return "usage: krfhost smooth IN OUT [--radius R] [--threshold T] [--quality low|medium|high]\n"
            "                      [--mode normal|edge-only|overlay-edge]\n"
            "                      [--rect TOP,LEFT,BOTTOM,RIGHT] [--mask MASK]\n"
+           "                      [--planes grey|rgb|cmyk|lab|multichannel|duotone]\n"
            "                      [--memory BYTES] [--threads N] [--times TIMES.json]\n"
            "                      [--record ACTION.json] [--action ACTION.json]\n"
            "                      [--modules FOLDER] [--module FILE] [--dialog]\n"
@@ -544,7 +557,14 @@ std::string UsageText() {
            "Radius and Threshold take 0.1 to 100.0; options left out keep the module's values.\n"
            "--dialog shows the module's dialog, opening with the values given; about shows its\n"
            "about box.\n"
-           "Images: PNG, BMP, TGA, JPEG, PBM, PGM, PPM and PAM in; PNG, BMP, TGA and JPEG out.\n"
+           "Images: PNG, BMP, TGA, JPEG, PBM, PGM, PPM and PAM in; PNG, BMP, TGA, JPEG and PAM\n"
+           "out.\n"
+           "--planes says what the input's planes are: grey (1) or RGB (3), CMYK (4), Lab (3) or\n"
+           "duotone (1), each with one more for alpha, or multichannel (1 to 16 planes of their\n"
+           "own, no alpha). Without it a PAM's tuple type says (GRAYSCALE, RGB, CMYK, LAB,\n"
+           "DUOTONE, each also _ALPHA, and MULTICHANNEL; a PAM of 5 or more planes without one\n"
+           "is multichannel), other files are grey or RGB. CMYK, Lab, duotone and multichannel\n"
+           "images are written to PAM only, with their tuple type.\n"
            "\n"
            "A difficult host, to try a module against (none of it happens without its option):\n"
            "  --fail-allocations-after N  the utility library's allocations after the first N\n"

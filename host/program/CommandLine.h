@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/program/PlaneKinds.h"
+
 // A rectangle of the image: top, left, bottom, right; bottom and right exclusive.
 struct AreaRect {
     int32_t top = 0;
@@ -47,6 +49,8 @@ struct SmoothOptions {
     std::optional<int16_t> mode;    // 0 normal, 1 edge only, 2 overlay edge
     std::optional<AreaRect> rect;
     std::optional<std::string> mask;
+    // What the input's planes are; absent: as the file says (its PAM tuple type, or its count).
+    std::optional<PlaneKind> planes;
     std::optional<int32_t> memory;
     std::optional<int32_t> threads;   // the engine's threads; absent: every processor
     std::optional<std::string> times; // where the command's times go (RunTimes.h)
@@ -96,6 +100,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 double ParseParameterValue(const std::string& option, const std::string& text);
 int16_t ParseQuality(const std::string& text);
 int16_t ParseMode(const std::string& text);
+PlaneKind ParsePlanes(const std::string& text);
 AreaRect ParseRect(const std::string& text);
 int32_t ParseMemory(const std::string& text);
 int32_t ParseThreads(const std::string& text);

@@ -129,6 +129,9 @@ std::optional<ImageFormat> OutputFormatOf(const std::string& fileName) {
     if (extension == ".jpg" || extension == ".jpeg") {
         return ImageFormat::jpeg;
     }
+    if (extension == ".pam") {
+        return ImageFormat::pnm;
+    }
     return std::nullopt;
 }
 
@@ -179,9 +182,11 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
     }
     if (format == ImageFormat::pnm) {
         bool reduced = false;
-        Image8 image = DecodePnm(bytes, name, reduced);
+        std::optional<PlaneKind> planeKind;
+        Image8 image = DecodePnm(bytes, name, reduced, &planeKind);
         if (notes != nullptr) {
             notes->reducedTo8Bits = reduced;
+            notes->planeKind = planeKind;
         }
         return image;
     }
@@ -260,7 +265,24 @@ Image8 RgbaOfGreyAlpha(const Image8& image) {
 
 } // namespace
 
-std::vector<uint8_t> EncodeImage(const Image8& image, ImageFormat format) {
+bool FormatHolds(ImageFormat format, PlaneKind kind) {
+    return format == ImageFormat::pnm || kind == PlaneKind::grey || kind == PlaneKind::rgb;
+}
+
+std::vector<uint8_t> EncodeImage(const Image8& image, ImageFormat format,
+                                 std::optional<PlaneKind> kind) {
+    // Without a kind, planes are what their count makes them, as reading takes them.
+    const PlaneKind planes = kind.value_or(image.planes <= 2   ? PlaneKind::grey
+                                           : image.planes <= 4 ? PlaneKind::rgb
+                                                               : PlaneKind::multichannel);
+    if (!FormatHolds(format, planes)) {
+        throw JobError(std::string(FormatName(format)) + " holds grey and RGB images only, not " +
+                       TraitsOf(planes).words + " planes");
+    }
+    if (format == ImageFormat::pnm) {
+        const int32_t colour = TraitsOf(planes).colourPlanes;
+        return EncodePam(image, TupleTypeOf(planes, colour != 0 && image.planes == colour + 1));
+    }
     if (format == ImageFormat::bmp && image.planes == 2) {
         return EncodeImage(RgbaOfGreyAlpha(image), format);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/core/HostImage.h"
+#include "host/program/PlaneKinds.h"
 
 enum class ImageFormat { png, bmp, tga, jpeg, pnm };
 
@@ -29,6 +30,8 @@ constexpr uint64_t maximumImageBytes = uint64_t(512) << 20;
 struct DecodeNotes {
     bool reducedTo8Bits = false;    // a Netpbm file's samples of more than 8 bits, scaled to 8
     bool reducedFrom16Bits = false; // a PNG's 16-bit samples, rounded to 8 bits
+    // What the file says its planes are beyond their count: a PAM's tuple type.
+    std::optional<PlaneKind> planeKind;
 };
 
 // Decodes an image of the given format into 8 bits per sample; `name` appears in the messages.
@@ -42,5 +45,12 @@ veltane::host::Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat fo
 // encoders (OpenCV's among them) write by default, in files of about their size.
 constexpr int jpegQuality = 95;
 
-// Encodes the image; JPEG keeps no alpha channel.
-std::vector<uint8_t> EncodeImage(const veltane::host::Image8& image, ImageFormat format);
+// Whether files of the format can say that their planes are of the kind: PAM holds every kind,
+// the others grey and RGB only.
+bool FormatHolds(ImageFormat format, PlaneKind kind);
+
+// Encodes the image, its planes of the kind given (by default grey or RGB by their count, and
+// multichannel above 4); JPEG keeps no alpha channel. Throws JobError for a kind the format
+// cannot hold.
+std::vector<uint8_t> EncodeImage(const veltane::host::Image8& image, ImageFormat format,
+                                 std::optional<PlaneKind> kind = std::nullopt);

@@ -21,11 +21,22 @@ Image8 ReadImageFile(const std::string& fileName, DecodeNotes* notes) {
 void RequireWritableFormat(const std::string& fileName) {
     if (!OutputFormatOf(fileName)) {
         throw JobError("cannot write " + fileName +
-                       ": not a supported image type (PNG, BMP, TGA or JPEG)");
+                       ": not a supported image type (PNG, BMP, TGA, JPEG or PAM)");
     }
 }
 
-std::vector<uint8_t> EncodeForFile(const Image8& image, const std::string& fileName) {
+void RequireFormatHolding(const std::string& fileName, PlaneKind kind) {
     RequireWritableFormat(fileName);
-    return EncodeImage(image, *OutputFormatOf(fileName));
+    const ImageFormat format = *OutputFormatOf(fileName);
+    if (!FormatHolds(format, kind)) {
+        throw JobError("cannot write " + fileName + ": " + FormatName(format) +
+                       " holds grey and RGB images only; write the " + TraitsOf(kind).words +
+                       " image to a .pam file, which keeps its planes");
+    }
+}
+
+std::vector<uint8_t> EncodeForFile(const Image8& image, const std::string& fileName,
+                                   std::optional<PlaneKind> kind) {
+    RequireWritableFormat(fileName);
+    return EncodeImage(image, *OutputFormatOf(fileName), kind);
 }

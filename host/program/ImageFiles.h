@@ -17,5 +17,11 @@ veltane::host::Image8 ReadImageFile(const std::string& fileName, DecodeNotes* no
 // Checks that the host can write this kind of file; throws JobError otherwise.
 void RequireWritableFormat(const std::string& fileName);
 
-// The file's bytes for the image, in the format of the file name's extension.
-std::vector<uint8_t> EncodeForFile(const veltane::host::Image8& image, const std::string& fileName);
+// Checks that files of this kind can hold planes of the kind; throws JobError naming a format that
+// can otherwise.
+void RequireFormatHolding(const std::string& fileName, PlaneKind kind);
+
+// The file's bytes for the image, in the format of the file name's extension, its planes of the
+// kind given (by default grey or RGB by their count).
+std::vector<uint8_t> EncodeForFile(const veltane::host::Image8& image, const std::string& fileName,
+                                   std::optional<PlaneKind> kind = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "host/program/ImageBytes.h"
@@ -55,15 +56,6 @@ void RequireMaximum(uint64_t maximum, const std::string& name) {
                          std::to_string(std::min<uint64_t>(maximum, 0xFFFFFFFFu)) +
                          "; the format allows 1 to 65535");
     }
-}
-
-// The planes a PAM tuple type stands for.
-const std::map<std::string, int32_t>& PamTupleTypes() {
-    static const std::map<std::string, int32_t> types = {
-        {"BLACKANDWHITE", 1},   {"GRAYSCALE", 1}, {"BLACKANDWHITE_ALPHA", 2},
-        {"GRAYSCALE_ALPHA", 2}, {"RGB", 3},       {"RGB_ALPHA", 4},
-    };
-    return types;
 }
 
 // PAM: lines of a keyword and its value up to ENDHDR.
@@ -121,23 +113,28 @@ PnmLayout ReadPamLayout(std::span<const uint8_t> bytes, const std::string& name)
     const uint64_t maximum = field("MAXVAL");
     RequireMaximum(maximum, name);
     layout.maximum = uint32_t(maximum);
-    if (!tupleType.empty()) {
-        const auto known = PamTupleTypes().find(tupleType);
-        if (known == PamTupleTypes().end()) {
-            Refuse(name, "the PAM tuple type " + tupleType +
-                             " is not one the host reads (GRAYSCALE, GRAYSCALE_ALPHA, RGB, "
-                             "RGB_ALPHA, BLACKANDWHITE or BLACKANDWHITE_ALPHA)");
-        }
-        if (uint64_t(known->second) != depth) {
-            Refuse(name, "the PAM tuple type " + tupleType + " has " +
-                             std::to_string(known->second) + " planes, but the header declares " +
-                             std::to_string(depth));
-        }
+    if (depth < 1 || depth > uint64_t(maximumImagePlanes)) {
+        Refuse(name, "the PAM file has " + std::to_string(depth) + " planes; the host reads 1 to " +
+                         std::to_string(maximumImagePlanes));
     }
-    if (depth < 1 || depth > 4) {
-        Refuse(name,
-               "the PAM file has " + std::to_string(depth) +
-                   " planes; the host reads 1 to 4 (grey or RGB, each with or without alpha)");
+    if (!tupleType.empty()) {
+        const std::optional<PamTupleKind> known = PlaneKindOfTupleType(tupleType);
+        if (!known) {
+            Refuse(name, "the PAM tuple type " + tupleType +
+                             " is not one the host reads (GRAYSCALE, RGB, CMYK, LAB or DUOTONE, "
+                             "each also with _ALPHA, MULTICHANNEL, BLACKANDWHITE or "
+                             "BLACKANDWHITE_ALPHA)");
+        }
+        const int32_t colour = TraitsOf(known->kind).colourPlanes;
+        if (colour != 0 && uint64_t(colour + (known->alpha ? 1 : 0)) != depth) {
+            Refuse(name, "the PAM tuple type " + tupleType + " has " +
+                             std::to_string(colour + (known->alpha ? 1 : 0)) +
+                             " planes, but the header declares " + std::to_string(depth));
+        }
+        layout.planeKind = known->kind;
+    } else if (depth > 4) {
+        // Planes of no named kind, more than grey or RGB with alpha have: channels of their own.
+        layout.planeKind = PlaneKind::multichannel;
     }
     layout.declared.channels = int32_t(depth);
     layout.dataAt = at;
@@ -247,7 +244,8 @@ PnmLayout ReadPnmLayout(std::span<const uint8_t> bytes, const std::string& name)
     return layout;
 }
 
-Image8 DecodePnm(std::span<const uint8_t> bytes, const std::string& name, bool& reduced) {
+Image8 DecodePnm(std::span<const uint8_t> bytes, const std::string& name, bool& reduced,
+                 std::optional<PlaneKind>* planeKind) {
     const PnmLayout layout = ReadPnmLayout(bytes, name);
     Image8 image;
     image.width = int32_t(layout.declared.width);
@@ -270,5 +268,18 @@ Image8 DecodePnm(std::span<const uint8_t> bytes, const std::string& name, bool& 
         break;
     }
     reduced = layout.maximum > 255;
+    if (planeKind != nullptr) {
+        *planeKind = layout.planeKind;
+    }
     return image;
+}
+
+std::vector<uint8_t> EncodePam(const Image8& image, const std::string& tupleType) {
+    const std::string header = "P7\nWIDTH " + std::to_string(image.width) + "\nHEIGHT " +
+                               std::to_string(image.height) + "\nDEPTH " +
+                               std::to_string(image.planes) + "\nMAXVAL 255\nTUPLTYPE " +
+                               tupleType + "\nENDHDR\n";
+    std::vector<uint8_t> out(header.begin(), header.end());
+    out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+    return out;
 }

@@ -15,6 +15,14 @@ std::string ModeWords(int16_t mode) {
         return "grey images (image mode 1)";
     case imageModeRgb:
         return "RGB images (image mode 3)";
+    case imageModeCmyk:
+        return "CMYK images (image mode 4)";
+    case imageModeMultichannel:
+        return "multichannel images (image mode 7)";
+    case imageModeDuotone:
+        return "duotone images (image mode 8)";
+    case imageModeLab:
+        return "Lab images (image mode 9)";
     default:
         return "image mode " + std::to_string(mode);
     }

@@ -120,12 +120,20 @@ JobInputs ReadInputs(const SmoothOptions& options, const ModuleDescription& modu
                      std::ostream& messages) {
     JobInputs inputs;
     inputs.image = ReadImageFile(options.input, &inputs.imageNotes);
-    inputs.description = DescribeImage(inputs.image);
+    try {
+        inputs.description = DescribeImage(
+            inputs.image, options.planes ? options.planes : inputs.imageNotes.planeKind);
+    } catch (const JobError& error) {
+        throw JobError("cannot take the planes of " + options.input + ": " + error.what() +
+                       (options.planes ? "" : " (--planes says what they are)"));
+    }
+    // Refused before the module is loaded: it is never called with a mode it does not list.
     if (!module.modes.Accepts(inputs.description.imageMode)) {
         throw JobError(PrintableText(module.name) + " does not accept " +
                        ModeWords(inputs.description.imageMode) + "; it accepts image modes " +
                        ModeList(module.modes));
     }
+    RequireFormatHolding(options.output, inputs.description.kind);
     NoteReducedSamples(inputs.imageNotes, options.input, messages);
     if (options.mask) {
         inputs.mask = ReadMask(*options.mask, inputs.image, inputs.maskNotes, messages);
@@ -424,8 +432,8 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
             }
             const std::optional<int32_t> enough =
                 SmallestWorkingBudget(loaded, inputs, session, options, *options.memory);
-            throw JobError(std::string(error.what()) + "; --memory " +
-                           BudgetText(*options.memory) + " is too small for this run, " +
+            throw JobError(std::string(error.what()) + "; --memory " + BudgetText(*options.memory) +
+                           " is too small for this run, " +
                            (enough ? "the smallest that does is " + BudgetText(*enough)
                                    : std::string("no budget up to the host's default does")));
         }
@@ -453,7 +461,7 @@ void RunSmoothJob(const SmoothOptions& options, std::ostream& messages) {
                  << " is written without alpha\n";
     }
     phaseStart = std::chrono::steady_clock::now();
-    imageFile.Write(EncodeForFile(outputImage, options.output));
+    imageFile.Write(EncodeForFile(outputImage, options.output, inputs.description.kind));
     std::vector<PendingFile*> outputs = {&imageFile};
     if (actionFile) {
         const std::string text = RecordedActionText(session, handedIn, module, *options.record);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "contract/HostRecord.h"
@@ -96,24 +97,64 @@ TEST_F(PreviewOnScreen, ADragShowsTheSourceWhileMovingAndTheFilteredViewAfter) {
         const DWORD testThread = GetCurrentThreadId();
 
         // The hand: press, move left and up, let go; each step waits for the display it causes.
+        // Other tests' windows come and go on the same desktop while this one runs, so the press
+        // is made only once the point is over the control, and each wait is bounded well inside
+        // the test's time limit: a lost step fails the test with what it saw instead of hanging.
+        std::string lost;
         std::thread hand([&] {
-            const auto waitFor = [&](size_t displays) {
+            const auto waitFor = [&](size_t displays, DWORD milliseconds) {
+                const DWORD started = GetTickCount();
                 while (count < displays) {
-                    if (WaitForSingleObject(displayed, 30000) == WAIT_TIMEOUT) {
-                        return false;
+                    const DWORD spent = GetTickCount() - started;
+                    if (spent >= milliseconds ||
+                        WaitForSingleObject(displayed, milliseconds - spent) == WAIT_TIMEOUT) {
+                        return count >= displays;
                     }
                 }
                 return true;
             };
-            SetCursorPos(press.x, press.y);
-            SendButton(MOUSEEVENTF_LEFTDOWN);
-            const bool pressed = waitFor(before + 1);
+            const auto pointOverControl = [&] {
+                for (int tries = 0; tries < 40; ++tries) {
+                    if (WindowFromPoint(press) == control) {
+                        return true;
+                    }
+                    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0,
+                                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                    Sleep(50);
+                }
+                return false;
+            };
+            bool pressed = false;
+            for (int tries = 0; tries < 2 && !pressed; ++tries) {
+                if (!pointOverControl()) {
+                    lost = "another window stayed over the control";
+                    break;
+                }
+                SetCursorPos(press.x, press.y);
+                SendButton(MOUSEEVENTF_LEFTDOWN);
+                pressed = waitFor(before + 1, 5000);
+                if (!pressed && count == before) {
+                    SendButton(MOUSEEVENTF_LEFTUP);
+                }
+            }
+            if (!pressed && lost.empty()) {
+                lost = "the press showed nothing";
+            }
             if (pressed) {
-                SetCursorPos(press.x - 30, press.y - 20);
-                waitFor(before + 2);
+                bool moved = false;
+                for (int tries = 0; tries < 2 && !moved; ++tries) {
+                    SetCursorPos(press.x - 30, press.y - 20);
+                    moved = waitFor(before + 2, 5000);
+                }
+                if (!moved) {
+                    lost = "the move showed nothing";
+                }
             }
             SendButton(MOUSEEVENTF_LEFTUP);
-            waitFor(before + 4);
+            if (lost.empty() && !waitFor(before + 4, 15000)) {
+                lost = "the release was followed by " + std::to_string(count - before - 2) +
+                       " of 2 displays";
+            }
             PostThreadMessageA(testThread, WM_QUIT, 0, 0);
         });
         MSG message;
@@ -123,6 +164,7 @@ TEST_F(PreviewOnScreen, ADragShowsTheSourceWhileMovingAndTheFilteredViewAfter) {
         }
         hand.join();
 
+        ASSERT_EQ(lost, "");
         ASSERT_EQ(shown.size(), before + 4) << "press, move, then the update after the release";
         EXPECT_TRUE(shown[before].panning);
         EXPECT_EQ(shown[before].view, start) << "the press shows the source where it was";

@@ -56,6 +56,13 @@ std::vector<std::string> WithFaultingModule(const ScratchFolder& folder, char st
     return Plain(folder, {"--module", folder.File(name)});
 }
 
+// A copy of the module (or of the faulting one) whose 'mode' property lists grey and RGB only.
+std::string GreyAndRgbOnly(const ScratchFolder& folder, const std::string& name, bool faulting) {
+    return PatchedModule(folder, name, "mode", {0x50, 0x00, 0x00, 0x00},
+                         faulting ? BuiltProgramsFolder() / L"faulty" / L"FAULTC.KRF"
+                                  : std::filesystem::path());
+}
+
 std::vector<std::string> WithInput(const ScratchFolder& folder, const std::string& name,
                                    const std::string& bytes) {
     WriteBytes(folder.File(name), bytes);
@@ -175,7 +182,7 @@ const BadRun badRuns[] = {
          WriteImage(TestPicture(width, height, 3), f.File("in.png"));
          return std::vector<std::string>{f.File("in.png"), f.File("out.ppm")};
      },
-     "not a supported image type (PNG, BMP, TGA or JPEG)", 1},
+     "not a supported image type (PNG, BMP, TGA, JPEG or PAM)", 1},
     {"output folder missing",
      [](auto& f) {
          WriteImage(TestPicture(width, height, 3), f.File("in.png"));
@@ -264,6 +271,53 @@ const BadRun badRuns[] = {
          return std::vector<std::string>{f.File("in.png"), f.File("out.png"), "--module", module};
      },
      "does not accept grey images (image mode 1); it accepts image modes 3", 1},
+    // Refused before the module is loaded: this one would fault in its first call.
+    {"CMYK image for a module that takes grey and RGB only",
+     [](auto& f) {
+         const std::string module = GreyAndRgbOnly(f, "FAULTP.KRF", true);
+         WriteBytes(f.File("in.pam"), PamFile(TestPicture(width, height, 4), "CMYK"));
+         return std::vector<std::string>{f.File("in.pam"), f.File("out.pam"), "--module", module};
+     },
+     "does not accept CMYK images (image mode 4); it accepts image modes 1, 3", 1},
+    {"multichannel image for a module that takes grey and RGB only",
+     [](auto& f) {
+         const std::string module = GreyAndRgbOnly(f, "FAULTP.KRF", true);
+         WriteBytes(f.File("in.pam"), PamFile(TestPicture(width, height, 5), nullptr));
+         return std::vector<std::string>{f.File("in.pam"), f.File("out.pam"), "--module", module};
+     },
+     "does not accept multichannel images (image mode 7); it accepts image modes 1, 3", 1},
+    {"Lab planes for a module that takes grey and RGB only",
+     [](auto& f) {
+         const std::string module = GreyAndRgbOnly(f, "RGBGREY.KRF", false);
+         return Plain(f, {"--planes", "lab", "--module", module, "--rect", "0,0,1,1"});
+     },
+     "does not accept Lab images (image mode 9); it accepts image modes 1, 3", 1},
+    {"duotone planes for a module that takes grey and RGB only",
+     [](auto& f) {
+         const std::string module = GreyAndRgbOnly(f, "RGBGREY.KRF", false);
+         WriteImage(TestPicture(width, height, 1), f.File("in.png"));
+         return std::vector<std::string>{f.File("in.png"), f.File("out.pam"), "--planes",
+                                         "duotone",        "--module",        module};
+     },
+     "does not accept duotone images (image mode 8); it accepts image modes 1, 3", 1},
+    // The control of the two above: an image of a mode it takes reaches the faulting module.
+    {"RGB image for the faulting module that takes grey and RGB",
+     [](auto& f) {
+         const std::string module = GreyAndRgbOnly(f, "FAULTP.KRF", true);
+         return Plain(f, {"--module", module});
+     },
+     "the module crashed: exception C0000005 in ENTRYPOINT during Prepare", 1},
+    {"CMYK planes to a PNG",
+     [](auto& f) {
+         WriteBytes(f.File("in.pam"), PamFile(TestPicture(width, height, 4), "CMYK"));
+         return std::vector<std::string>{f.File("in.pam"), f.File("out.png")};
+     },
+     "out.png: PNG holds grey and RGB images only; write the CMYK image to a .pam file", 1},
+    {"RGB planes taken as CMYK",
+     [](auto& f) {
+         return Plain(f, {"--planes", "cmyk"});
+     },
+     "in.png: CMYK images have 4 planes, or 5 with alpha; this one has 3", 1},
     {"record naming the input",
      [](auto& f) {
          return Plain(f, {"--record", f.File("in.png")});

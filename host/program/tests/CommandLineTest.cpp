@@ -99,6 +99,24 @@ TEST(KrfhostCommandLine, NamesAndCodesOfQualityAndMode) {
     }
 }
 
+TEST(KrfhostCommandLine, PlanesNameWhatTheInputsPlanesAre) {
+    const std::pair<const char*, PlaneKind> kinds[] = {{"grey", PlaneKind::grey},
+                                                       {"rgb", PlaneKind::rgb},
+                                                       {"cmyk", PlaneKind::cmyk},
+                                                       {"lab", PlaneKind::lab},
+                                                       {"multichannel", PlaneKind::multichannel},
+                                                       {"duotone", PlaneKind::duotone}};
+    for (const auto& [name, kind] : kinds) {
+        EXPECT_EQ(
+            ParseCommandLine(Words({"smooth", "a.pam", "b.pam", "--planes", name})).smooth.planes,
+            kind)
+            << name;
+    }
+    EXPECT_EQ(ParseCommandLine(Words({"smooth", "a.pam", "b.pam", "--planes=lab"})).smooth.planes,
+              PlaneKind::lab);
+    EXPECT_EQ(ParseCommandLine(Words({"smooth", "a.pam", "b.pam"})).smooth.planes, std::nullopt);
+}
+
 TEST(KrfhostCommandLine, ParameterValuesAtTheEdgesOfTheRange) {
     const std::pair<const char*, double> accepted[] = {{"0.1", static_cast<double>(0.1f)},
                                                        {"100", 100.0},
@@ -206,6 +224,10 @@ TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
         {Words({"smooth", "a.png", "b.png", "--quality", "best"}), "low, medium or high"},
         {Words({"smooth", "a.png", "b.png", "--quality", "LOW"}), "low, medium or high"},
         {Words({"smooth", "a.png", "b.png", "--mode", "edges"}), "normal, edge-only or"},
+        {Words({"smooth", "a.png", "b.png", "--planes", "CMYK"}),
+         "--planes must be grey, rgb, cmyk, lab, multichannel or duotone, not 'CMYK'"},
+        {Words({"smooth", "a.png", "b.png", "--planes", "hsl"}), "not 'hsl'"},
+        {Words({"smooth", "a.png", "b.png", "--planes", "lab", "--planes", "lab"}), "given twice"},
         {Words({"smooth", "a.png", "b.png", "--rect", "1,2,3"}), "TOP,LEFT,BOTTOM,RIGHT"},
         {Words({"smooth", "a.png", "b.png", "--rect", "1,2,3,4,5"}), "TOP,LEFT,BOTTOM,RIGHT"},
         {Words({"smooth", "a.png", "b.png", "--rect", "1,2,3,"}), "TOP,LEFT,BOTTOM,RIGHT"},
@@ -284,6 +306,7 @@ TEST(KrfhostCommandLine, PathOptionsSayWhichOptionsNameFiles) {
                                  "--mode value\n"
                                  "--module path\n"
                                  "--modules path\n"
+                                 "--planes value\n"
                                  "--quality value\n"
                                  "--radius value\n"
                                  "--record path\n"

@@ -147,9 +147,26 @@ Image8 ColourPlanes(const Image8& image) {
     return colour;
 }
 
+Image8 FirstPlanes(const Image8& image, int32_t planes) {
+    Image8 first(image.width, image.height, planes);
+    for (size_t pixel = 0; pixel < size_t(image.width) * image.height; ++pixel) {
+        std::copy_n(image.pixels.begin() + ptrdiff_t(pixel * size_t(image.planes)), planes,
+                    first.pixels.begin() + ptrdiff_t(pixel * size_t(planes)));
+    }
+    return first;
+}
+
+std::string PamFile(const Image8& image, const char* tupleType) {
+    return "P7\nWIDTH " + std::to_string(image.width) + "\nHEIGHT " + std::to_string(image.height) +
+           "\nDEPTH " + std::to_string(image.planes) + "\nMAXVAL 255\n" +
+           (tupleType ? std::string("TUPLTYPE ") + tupleType + "\n" : "") + "ENDHDR\n" +
+           std::string(image.pixels.begin(), image.pixels.end());
+}
+
 std::string PatchedModule(const ScratchFolder& folder, const std::string& name,
-                          const char (&key)[5], const std::vector<uint8_t>& data) {
-    std::string bytes = Utf8FromPath(BuiltProgramsFolder() / L"VELDRAN.KRF");
+                          const char (&key)[5], const std::vector<uint8_t>& data,
+                          const std::filesystem::path& from) {
+    std::string bytes = Utf8FromPath(from.empty() ? BuiltProgramsFolder() / L"VELDRAN.KRF" : from);
     bytes = ReadBytes(bytes);
     // A property starts with its vendor and key, stored as little-endian codes.
     std::string header = "NVRK";

@@ -47,11 +47,19 @@ std::string ReadBytes(const std::string& fileName);
 
 // The colour planes of an image (alpha dropped) as the host core's image.
 veltane::host::Image8 ColourPlanes(const veltane::host::Image8& image);
+// The first `planes` planes of each pixel.
+veltane::host::Image8 FirstPlanes(const veltane::host::Image8& image, int32_t planes);
 
-// A copy of the built module with the bytes of one property's data replaced, and the file name
-// of the copy. `key` is the property's four characters; the new data has the old one's length.
+// The bytes of a PAM file of the image with 8-bit samples, with the tuple type given (none when
+// null), written here by hand rather than by the host's encoder.
+std::string PamFile(const veltane::host::Image8& image, const char* tupleType);
+
+// A copy of the built module (or of the module file `from`) with the bytes of one property's data
+// replaced, and the file name of the copy. `key` is the property's four characters; the new data
+// has the old one's length.
 std::string PatchedModule(const ScratchFolder& folder, const std::string& name,
-                          const char (&key)[5], const std::vector<uint8_t>& data);
+                          const char (&key)[5], const std::vector<uint8_t>& data,
+                          const std::filesystem::path& from = {});
 
 // A copy of the built module whose resource directory claims `claimedSize` bytes for the
 // property list, and the file name of the copy.

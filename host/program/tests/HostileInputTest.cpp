@@ -246,11 +246,16 @@ const HostileCase hostileCases[] = {
      [](auto& f) { return Input(f, "in.pam", NetpbmOf('7', 2, 65535, "GRAYSCALE_ALPHA").bytes); },
      "out.png", 0, "in.pam has more than 8 bits per sample",
      [] { return NetpbmOf('7', 2, 65535, "GRAYSCALE_ALPHA").meaning; }},
-    {"PamOfFivePlanes",
+    {"PamOfFivePlanesToPng",
+     [](auto& f) { return Input(f, "in.pam", NetpbmOf('7', 5, 255).bytes); }, "out.png", 1,
+     "PNG holds grey and RGB images only; write the multichannel image to a .pam file", nullptr},
+    {"PamOfSeventeenPlanes",
      [](auto& f) {
-         return Input(f, "in.pam", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\n12345");
+         return Input(f, "in.pam",
+                      "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 17\nMAXVAL 255\nENDHDR\n" +
+                          std::string(17, 'x'));
      },
-     "out.png", 1, "the PAM file has 5 planes; the host reads 1 to 4", nullptr},
+     "out.png", 1, "the PAM file has 17 planes; the host reads 1 to 16", nullptr},
     {"BmpIndexOutsideItsPalette",
      [](auto& f) {
          return Input(f, "in.bmp", PalettedBmp({0x000000, 0xFFFFFF}, [](int32_t x, int32_t y) {

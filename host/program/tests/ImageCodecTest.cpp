@@ -25,6 +25,10 @@ Image8 Gradient(int32_t width, int32_t height, int32_t channels) {
     return image;
 }
 
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 TEST(KrfhostImageCodec, ExtensionsChooseTheFormat) {
     const std::pair<const char*, std::optional<ImageFormat>> inputs[] = {
         {"a.png", ImageFormat::png}, {"A.PNG", ImageFormat::png},  {"b.bmp", ImageFormat::bmp},
@@ -38,6 +42,73 @@ TEST(KrfhostImageCodec, ExtensionsChooseTheFormat) {
     EXPECT_EQ(OutputFormatOf("x.jpeg"), ImageFormat::jpeg);
     EXPECT_EQ(OutputFormatOf("x.ppm"), std::nullopt);
     EXPECT_EQ(OutputFormatOf("x.pgm"), std::nullopt);
+    EXPECT_EQ(OutputFormatOf("x.PAM"), ImageFormat::pnm);
+}
+
+// PAM keeps the planes of every kind and says what they are in its tuple type, which reading
+// gives back; the other formats hold grey and RGB only and refuse to write the rest.
+TEST(KrfhostImageCodec, PamWritesEveryKindOfPlanesAndReadsItBack) {
+    struct Case {
+        std::optional<PlaneKind> kind;
+        int32_t planes;
+        const char* tupleType;
+    };
+    const Case cases[] = {
+        {std::nullopt, 1, "GRAYSCALE"},
+        {std::nullopt, 4, "RGB_ALPHA"},
+        {std::nullopt, 5, "MULTICHANNEL"},
+        {PlaneKind::grey, 2, "GRAYSCALE_ALPHA"},
+        {PlaneKind::rgb, 3, "RGB"},
+        {PlaneKind::cmyk, 4, "CMYK"},
+        {PlaneKind::cmyk, 5, "CMYK_ALPHA"},
+        {PlaneKind::lab, 3, "LAB"},
+        {PlaneKind::lab, 4, "LAB_ALPHA"},
+        {PlaneKind::duotone, 1, "DUOTONE"},
+        {PlaneKind::duotone, 2, "DUOTONE_ALPHA"},
+        {PlaneKind::multichannel, 2, "MULTICHANNEL"},
+        {PlaneKind::multichannel, 5, "MULTICHANNEL"},
+        {PlaneKind::multichannel, 16, "MULTICHANNEL"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.tupleType) + " of " + std::to_string(c.planes);
+        const Image8 image = Gradient(5, 3, c.planes);
+        const std::vector<uint8_t> bytes = EncodeImage(image, ImageFormat::pnm, c.kind);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find("\nDEPTH " + std::to_string(c.planes) + "\n"), std::string::npos)
+            << name;
+        EXPECT_NE(text.find("\nTUPLTYPE " + std::string(c.tupleType) + "\nENDHDR\n"),
+                  std::string::npos)
+            << name;
+        DecodeNotes notes;
+        const Image8 back = DecodeImage(bytes, ImageFormat::pnm, "x.pam", &notes);
+        EXPECT_EQ(back, image) << name;
+        const PlaneKind kind = c.kind.value_or(c.planes <= 2   ? PlaneKind::grey
+                                               : c.planes <= 4 ? PlaneKind::rgb
+                                                               : PlaneKind::multichannel);
+        EXPECT_EQ(notes.planeKind, kind) << name;
+        for (const ImageFormat other :
+             {ImageFormat::png, ImageFormat::bmp, ImageFormat::tga, ImageFormat::jpeg}) {
+            const bool holds = kind == PlaneKind::grey || kind == PlaneKind::rgb;
+            EXPECT_EQ(FormatHolds(other, kind), holds) << name;
+            if (!holds) {
+                EXPECT_THROW(EncodeImage(image, other, c.kind), JobError) << name;
+            }
+        }
+    }
+}
+
+// Planes of no named kind: up to four are grey or RGB as ever, five or more multichannel.
+TEST(KrfhostImageCodec, PamWithoutATupleTypeIsMultichannelAboveFourPlanes) {
+    for (const int32_t depth : {1, 2, 3, 4, 5, 7, 16}) {
+        const std::string file = "P7\nWIDTH 1\nHEIGHT 1\nDEPTH " + std::to_string(depth) +
+                                 "\nMAXVAL 255\nENDHDR\n" + std::string(size_t(depth), '\x21');
+        DecodeNotes notes;
+        const Image8 image = DecodeImage(Bytes(file), ImageFormat::pnm, "x.pam", &notes);
+        EXPECT_EQ(image.planes, depth);
+        EXPECT_EQ(notes.planeKind,
+                  depth > 4 ? std::optional(PlaneKind::multichannel) : std::nullopt)
+            << depth;
+    }
 }
 
 TEST(KrfhostImageCodec, LosslessFormatsKeepEveryByteOfEveryLayout) {
@@ -101,10 +172,6 @@ TEST(KrfhostImageCodec, PortablePixmapsAreRead) {
                     ImageFormat::pnm, "x.pgm");
     EXPECT_EQ(grey.planes, 1);
     EXPECT_EQ(grey.pixels, (std::vector<uint8_t>{7, 8, 9}));
-}
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 // Every Netpbm kind, plain and raw, against pixels worked out by hand: each sample v of maximum m
@@ -265,10 +332,19 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
         {Bytes("P2\n2 1\n255\n1 x"), ImageFormat::pnm, "holds something other than numbers"},
         {Bytes("P1\n3 1\n1 0 2"), ImageFormat::pnm, "holds something other than 0 and 1"},
         {Bytes("P4\n9 2\n\xFF\x80\xFF"), ImageFormat::pnm, "truncated: 2 rows declared, 1 present"},
-        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\n12345"), ImageFormat::pnm,
-         "the PAM file has 5 planes; the host reads 1 to 4"},
-        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n1234"),
-         ImageFormat::pnm, "the PAM tuple type CMYK is not one the host reads"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 17\nMAXVAL 255\nENDHDR\n" + std::string(17, 'x')),
+         ImageFormat::pnm, "the PAM file has 17 planes; the host reads 1 to 16"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 0\nMAXVAL 255\nENDHDR\n"), ImageFormat::pnm,
+         "the PAM file has 0 planes; the host reads 1 to 16"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE HSV\nENDHDR\n123"),
+         ImageFormat::pnm, "the PAM tuple type HSV is not one the host reads"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE MULTICHANNEL_ALPHA\n"
+               "ENDHDR\n12"),
+         ImageFormat::pnm, "the PAM tuple type MULTICHANNEL_ALPHA is not one the host reads"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n123"),
+         ImageFormat::pnm, "the PAM tuple type CMYK has 4 planes, but the header declares 3"},
+        {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE LAB_ALPHA\nENDHDR\n123"),
+         ImageFormat::pnm, "the PAM tuple type LAB_ALPHA has 4 planes, but the header declares 3"},
         {Bytes("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n1234"),
          ImageFormat::pnm, "the PAM tuple type RGB_ALPHA has 4 planes, but the header declares 3"},
         {Bytes("P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n1"), ImageFormat::pnm,

@@ -102,6 +102,83 @@ TEST(KrfhostSmoothRun, AlphaIsTheLayersTransparencyAndStaysAsItWas) {
     }
 }
 
+// Every kind of planes the host serves, read from a PAM's tuple type or taken as --planes says:
+// the colour planes come out as the reference engine makes them of the same planes, the
+// transparency as it was, and the output says what its planes are.
+TEST(KrfhostSmoothRun, EveryKindOfPlanesMatchesTheEngineOnTheSamePlanes) {
+    struct KindCase {
+        const char* name;
+        const char* input;     // the file's name: its extension chooses the format
+        int32_t channels;      // of the test picture the file holds
+        const char* tupleType; // a PAM's; null: none
+        std::vector<std::string> options;
+        int32_t colourPlanes; // the rest is alpha
+        const char* writtenType;
+    };
+    const KindCase cases[] = {
+        {"CMYK", "in.pam", 4, "CMYK", {}, 4, "CMYK"},
+        {"CMYK with alpha", "in.pam", 5, "CMYK_ALPHA", {}, 4, "CMYK_ALPHA"},
+        {"Lab", "in.pam", 3, "LAB", {}, 3, "LAB"},
+        {"Lab with alpha", "in.pam", 4, "LAB_ALPHA", {}, 3, "LAB_ALPHA"},
+        {"multichannel of 2", "in.pam", 2, "MULTICHANNEL", {}, 2, "MULTICHANNEL"},
+        {"multichannel of 5 without a tuple type", "in.pam", 5, nullptr, {}, 5, "MULTICHANNEL"},
+        {"duotone", "in.pam", 1, "DUOTONE", {}, 1, "DUOTONE"},
+        {"duotone with alpha", "in.pam", 2, "DUOTONE_ALPHA", {}, 1, "DUOTONE_ALPHA"},
+        {"grey with alpha", "in.pam", 2, "GRAYSCALE_ALPHA", {}, 1, "GRAYSCALE_ALPHA"},
+        {"RGB with alpha", "in.pam", 4, "RGB_ALPHA", {}, 3, "RGB_ALPHA"},
+        {"a PNG's grey and alpha as multichannel",
+         "in.png",
+         2,
+         nullptr,
+         {"--planes", "multichannel"},
+         2,
+         "MULTICHANNEL"},
+        {"a PNG's RGBA as CMYK", "in.png", 4, nullptr, {"--planes=cmyk"}, 4, "CMYK"},
+        {"a PNG's grey as duotone", "in.png", 1, nullptr, {"--planes", "duotone"}, 1, "DUOTONE"},
+        {"a PAM's RGB as Lab", "in.pam", 3, "RGB", {"--planes", "lab"}, 3, "LAB"},
+        {"five planes as CMYK with alpha",
+         "in.pam",
+         5,
+         nullptr,
+         {"--planes", "cmyk"},
+         4,
+         "CMYK_ALPHA"},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const Image8 input = TestPicture(width, height, c.channels, 5);
+        if (std::string(c.input).ends_with(".pam")) {
+            WriteBytes(folder.File(c.input), PamFile(input, c.tupleType));
+        } else {
+            WriteImage(input, folder.File(c.input));
+        }
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--radius", "2.5", "--memory", roomyMemory});
+        const HostOutcome outcome = Smooth(folder.File(c.input), folder.File("out.pam"), options);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        const std::string written = ReadBytes(folder.File("out.pam"));
+        EXPECT_NE(written.find("\nTUPLTYPE " + std::string(c.writtenType) + "\nENDHDR\n"),
+                  std::string::npos)
+            << written.substr(0, 80);
+        const Image8 output = ReadImage(folder.File("out.pam"));
+        ASSERT_EQ(output.planes, c.channels);
+        const Image8 colour = FirstPlanes(input, c.colourPlanes);
+        const EngineRun run =
+            RunEngineDirectly(colour, {0, 0, height, width}, {2.5f, 25.0f, 5, 0}, roomyMemoryBytes);
+        ASSERT_EQ(run.result, 0);
+        EXPECT_NE(run.output, colour) << "the fixture must change under the filter";
+        EXPECT_EQ(FirstPlanes(output, c.colourPlanes), run.output);
+        for (size_t pixel = 0; pixel < size_t(width) * height; ++pixel) {
+            for (int32_t plane = c.colourPlanes; plane < c.channels; ++plane) {
+                ASSERT_EQ(output.pixels[pixel * size_t(c.channels) + size_t(plane)],
+                          input.pixels[pixel * size_t(c.channels) + size_t(plane)])
+                    << "pixel " << pixel << ", the transparency";
+            }
+        }
+    }
+}
+
 // A 16-bit PNG is read rounded to 8 bits, with a note, and smoothed as that 8-bit image is; the
 // output has 8 bits. Each 16-bit sample is the 8-bit one times 257 plus a little, which rounds
 // back to it.

@@ -100,6 +100,90 @@ status=$?
 grep -q -- "--radius must be between 0.1 and 100.0" err.txt || fail "no message: $(cat err.txt)"
 [[ ! -e "in put/none.png" ]] || fail "a refused run wrote its output"
 
+# Planes beyond grey and RGB: a CMYK and a multichannel PAM (five planes, no tuple type) are
+# smoothed into PAM files that keep their planes and say what they are. The module filters the
+# same planes alike whatever they are called: the CMYK file taken as multichannel, and an RGBA
+# PNG of the CMYK bytes taken as CMYK, come out the same. A module whose list of image modes
+# lacks CMYK is refused the image before it is called.
+python3 - <<'PY'
+import struct, zlib
+width, height = 11, 8
+def pam(name, depth, tuple_type):
+    data = bytes((x * 23 + y * 41 + p * 67 + (x * y) % 7 * 9) % 256
+                 for y in range(height) for x in range(width) for p in range(depth))
+    header = "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\n" % (width, height, depth)
+    if tuple_type:
+        header += "TUPLTYPE %s\n" % tuple_type
+    with open(name, "wb") as out:
+        out.write(header.encode() + b"ENDHDR\n" + data)
+    return data
+cmyk = pam("in put/farbe.pam", 4, "CMYK")
+pam("in put/kanäle.pam", 5, None)
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"".join(b"\0" + cmyk[y * width * 4:(y + 1) * width * 4] for y in range(height))
+with open("in put/farbe.png", "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+              + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+pam_header() { head -n 7 "$1" | LC_ALL=C tr '\n' ' ' | LC_ALL=C sed 's/ $//'; }
+"$ROOT/veltane" smooth "in put/farbe.pam" "in put/farbe aus.pam" --radius 2 >out.txt 2>err.txt
+status=$?
+[[ $status -eq 0 ]] || fail "smooth of a CMYK PAM exited $status: $(cat err.txt)"
+[[ "$(pam_header "in put/farbe aus.pam")" == "P7 WIDTH 11 HEIGHT 8 DEPTH 4 MAXVAL 255 TUPLTYPE CMYK ENDHDR" ]] ||
+    fail "the CMYK output's header: $(pam_header "in put/farbe aus.pam")"
+cmp -s <(tail -c 352 "in put/farbe.pam") <(tail -c 352 "in put/farbe aus.pam") &&
+    fail "the CMYK planes came out unsmoothed"
+"$ROOT/veltane" smooth "in put/farbe.pam" "in put/farbe viele.pam" --radius 2 --planes multichannel \
+    >out.txt 2>err.txt
+status=$?
+[[ $status -eq 0 ]] || fail "smooth of CMYK planes as multichannel exited $status: $(cat err.txt)"
+cmp -s <(tail -c 352 "in put/farbe aus.pam") <(tail -c 352 "in put/farbe viele.pam") ||
+    fail "the CMYK planes taken as multichannel are smoothed otherwise"
+"$ROOT/veltane" smooth "in put/farbe.png" "in put/farbe png.pam" --radius 2 --planes=cmyk \
+    >out.txt 2>err.txt
+status=$?
+[[ $status -eq 0 ]] || fail "smooth of a PNG as CMYK exited $status: $(cat err.txt)"
+cmp -s "in put/farbe aus.pam" "in put/farbe png.pam" ||
+    fail "a PNG's planes taken as CMYK are smoothed otherwise than the CMYK PAM's"
+"$ROOT/veltane" smooth "in put/kanäle.pam" "in put/kanäle aus.pam" >out.txt 2>err.txt
+status=$?
+[[ $status -eq 0 ]] || fail "smooth of a multichannel PAM exited $status: $(cat err.txt)"
+[[ "$(pam_header "in put/kanäle aus.pam")" == "P7 WIDTH 11 HEIGHT 8 DEPTH 5 MAXVAL 255 TUPLTYPE MULTICHANNEL ENDHDR" ]] ||
+    fail "the multichannel output's header: $(pam_header "in put/kanäle aus.pam")"
+cmp -s <(tail -c 440 "in put/kanäle.pam") <(tail -c 440 "in put/kanäle aus.pam") &&
+    fail "the multichannel planes came out unsmoothed"
+"$ROOT/veltane" smooth "in put/farbe.pam" "in put/farbe.png" >out.txt 2>err.txt
+status=$?
+[[ $status -eq 1 ]] || fail "CMYK written to a PNG exited $status"
+grep -q "cannot write in put/farbe.png: PNG holds grey and RGB images only; write the CMYK image to a .pam file" err.txt ||
+    fail "no message for CMYK written to a PNG: $(cat err.txt)"
+"$ROOT/veltane" smooth "in put/bild ä.png" "in put/none.pam" --planes cmyk >out.txt 2>err.txt
+status=$?
+[[ $status -eq 1 ]] || fail "RGB taken as CMYK exited $status"
+grep -q "cannot take the planes of in put/bild ä.png: CMYK images have 4 planes, or 5 with alpha; this one has 3" err.txt ||
+    fail "no message for RGB taken as CMYK: $(cat err.txt)"
+"$ROOT/veltane" smooth "in put/farbe.pam" "in put/none.pam" --planes hsl >out.txt 2>err.txt
+status=$?
+[[ $status -eq 2 ]] || fail "--planes hsl exited $status"
+grep -q -- "--planes must be grey, rgb, cmyk, lab, multichannel or duotone, not 'hsl'" err.txt ||
+    fail "no message for --planes hsl: $(cat err.txt)"
+python3 - "$ROOT/build/win32/bin/VELDRAN.KRF" "in put/NOCMYK.KRF" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.index(b"NVRK" + b"edom")  # the 'mode' property, its codes stored little-endian
+data[at + 16:at + 18] = b"\x50\x00"  # grey and RGB only
+open(sys.argv[2], "wb").write(data)
+PY
+"$ROOT/veltane" smooth "in put/farbe.pam" "in put/none.pam" --module "in put/NOCMYK.KRF" \
+    >out.txt 2>err.txt
+status=$?
+[[ $status -eq 1 ]] || fail "CMYK for a module without CMYK exited $status"
+grep -q "does not accept CMYK images (image mode 4); it accepts image modes 1, 3" err.txt ||
+    fail "no message for CMYK refused by the module's modes: $(cat err.txt)"
+! grep -q "smoothing" err.txt out.txt || fail "the refused CMYK image reached the module"
+[[ ! -e "in put/none.pam" ]] || fail "a refused run wrote its output"
+
 "$ROOT/veltane" modules >out.txt 2>err.txt
 status=$?
 [[ $status -eq 0 ]] || fail "modules exited $status: $(cat err.txt)"
