@@ -86,6 +86,12 @@ def tga(width, height, kind, bits):
     return header + data
 
 
+def pam(width, height, depth, tuple_type):
+    header = f"P7\nWIDTH {width}\nHEIGHT {height}\nDEPTH {depth}\nMAXVAL 255\n"
+    return (header + f"TUPLTYPE {tuple_type}\nENDHDR\n").encode() + bytes(
+        (i * 37) % 256 for i in range(width * height * depth))
+
+
 images = {
     "grey.png": png(5, 4, 0), "rgb.png": png(6, 3, 2), "palette.png": png(4, 4, 3),
     "rgba.png": png(3, 3, 6), "interlaced.png": png(9, 9, 2, interlace=1), "bits.png": png(7, 2, 0, 1),
@@ -106,6 +112,9 @@ images = {
     bytes(range(16)),
     "grey-alpha.pam": b"P7\nWIDTH 3\nHEIGHT 1\nDEPTH 2\nMAXVAL 4000\nTUPLTYPE GRAYSCALE_ALPHA\n"
     b"ENDHDR\n" + bytes(range(12)),
+    "cmyk.pam": pam(2, 2, 4, "CMYK"), "lab.pam": pam(3, 1, 3, "LAB"),
+    "five-planes.pam": pam(2, 1, 5, "MULTICHANNEL"),
+    "duotone-alpha.pam": pam(2, 2, 2, "DUOTONE_ALPHA"),
 }
 formats = {".png": 0, ".bmp": 1, ".tga": 2, ".jpg": 3, ".ppm": 4, ".pgm": 4, ".pbm": 4,
            ".pam": 4}
