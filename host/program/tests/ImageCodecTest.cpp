@@ -400,6 +400,15 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
          "a scan of the JPEG uses DC Huffman table 3, which the file does not define"},
         {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 9] = 2; }), ImageFormat::jpeg,
          "a scan of the JPEG names its component 2 twice"},
+        // Its scan header cut after the second component's tables, which name a DC table
+        // nobody defined.
+        {Damaged(tall,
+                 [](auto& b) {
+                     const size_t scan = MarkerAt(b, 0xDA);
+                     b[scan + 8] = 0x30;
+                     b.resize(scan + 9);
+                 }),
+         ImageFormat::jpeg, "truncated: the JPEG ends inside a scan header"},
         // Its frame made 8000 x 8000: a million blocks, far more than its bytes can code.
         {Damaged(jpeg,
                  [](auto& b) {
