@@ -77,7 +77,7 @@ int16_t RunEngine(Area& area) {
     seam.threshold = 25.0f;
     seam.quality = 5;
     seam.mode = 0;
-    seam.inDialog = true;
+    seam.regionInMemory = true;
     seam.tickCount = NowTicks;
     return SmoothArea(&seam, area.view.bottom - area.view.top, width);
 }

@@ -40,7 +40,7 @@ def main():
     root = os.path.abspath(sys.argv[1])
     pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
     sys.path.insert(0, os.path.join(root, "tools"))
-    from frontdoor import batch, hostpaths, session
+    from frontdoor import hostpaths, hostrun, session
 
     session.start(root)
     env = dict(os.environ)
@@ -68,8 +68,8 @@ def main():
         png(large, 1600, 1600, 7)
         paths = hostpaths.Drives(os.environ["WINEPREFIX"], work)
         before, start = time.process_time(), time.perf_counter()
-        status = batch.run(krfhost, ["smooth", large, os.path.join(work, "l.png"), "--quality",
-                                     "high", "--threads", "1"], batch.Signals(), paths.host_path)
+        status = hostrun.run(krfhost, ["smooth", large, os.path.join(work, "l.png"), "--quality",
+                                       "high", "--threads", "1"], hostrun.Signals(), paths.host_path)
         wall, spent = time.perf_counter() - start, time.process_time() - before
         print(f"front door while the host runs: {spent * 1000:.1f} ms of CPU in a {wall:.2f} s run "
               f"(status {status}) = {100 * spent / wall:.2f} % (goal under 1 %): "

@@ -130,8 +130,8 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     if (height <= 0 || width <= 0 || planes <= 0) {
         return engineNoError;
     }
-    const bool inDialog = seam->inDialog;
-    const BandPlan plan = PlanBands(height, width, planes, radius, budget, inDialog);
+    const bool regionInMemory = seam->regionInMemory;
+    const BandPlan plan = PlanBands(height, width, planes, radius, budget, regionInMemory);
     if (plan.error != engineNoError) {
         return plan.error;
     }
@@ -175,7 +175,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
         const int32_t readRows = rows.readEnd - rows.readStart;
         const int32_t outputRows = rows.outputEnd - rows.outputStart;
 
-        if (!inDialog) {
+        if (!regionInMemory) {
             BandRequest request;
             request.sourceTop = static_cast<int16_t>(seam->filterTop + rows.readStart);
             request.sourceBottom = static_cast<int16_t>(seam->filterTop + rows.readEnd);
@@ -199,7 +199,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
         for (int32_t first = 0; first < planes; first += groups) {
             const int32_t count = planes - first < groups ? planes - first : groups;
             for (int32_t j = 0; j < count; ++j) {
-                if (inDialog) {
+                if (regionInMemory) {
                     PaceBusyLine(seam, &nextTick);
                 }
                 const WorkingStorage& set = sets.set[j];
@@ -232,7 +232,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
             MarkEdges(destRows + rows.outputStart, storage.input, outputRows, width, planes,
                       edgeLimit, mode);
         }
-        if (!inDialog) {
+        if (!regionInMemory) {
             seam->reportProgress(seam->context, band, plan.bandCount);
         }
     }
@@ -259,7 +259,7 @@ int16_t SmoothArea(EngineSeam* seam, int32_t height, int32_t width) {
     std::memset(lists, 0, listBytes);
     uint8_t** const sourceRows = lists;
     uint8_t** const destRows = lists + height;
-    if (seam->inDialog) {
+    if (seam->regionInMemory) {
         PointRows(sourceRows, 0, height, seam->sourcePixels, seam->sourceRowStride);
         PointRows(destRows, 0, height, seam->destPixels, seam->destRowStride);
     }

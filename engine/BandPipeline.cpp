@@ -273,8 +273,8 @@ int16_t WriteBand(EngineSeam* seam, const BandSlot& slot, size_t rowBytes, uint8
 PipelineShape FitBandPipeline(const EngineSeam* seam, const BandPlan& plan, int32_t width,
                               int32_t planes, float radius, int32_t budget) {
     const PipelineShape none = {1, 1};
-    if (seam->inDialog || plan.bandCount < 2 || seam->threads < 2 || seam->startThread == nullptr ||
-        seam->joinThread == nullptr) {
+    if (seam->regionInMemory || plan.bandCount < 2 || seam->threads < 2 ||
+        seam->startThread == nullptr || seam->joinThread == nullptr) {
         return none;
     }
     const double counted = 65536.0 + 8.0 * width * (static_cast<double>(radius) + 1.0) +

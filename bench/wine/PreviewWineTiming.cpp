@@ -96,7 +96,7 @@ double TimeEngine(const Image8& image, int32_t bufferBudget) {
     seam.radius = 3.0f;
     seam.threshold = 25.0f;
     seam.quality = 5;
-    seam.inDialog = true;
+    seam.regionInMemory = true;
     SmoothArea(&seam, 150, 200); // warms the caches
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < enginesPerRun; ++i) {

@@ -176,13 +176,13 @@ void JoinThread(void* context, void* thread) {
 } // namespace
 
 EngineSeam MakeSeam(TestHost* host, float radius, float threshold, int16_t quality, int16_t mode,
-                    int32_t bufferBudget, bool inDialog) {
+                    int32_t bufferBudget, bool regionInMemory) {
     EngineSeam seam = {};
     seam.destFirstPlane = 0;
     seam.destLastPlane = static_cast<int16_t>(host->source->planes - 1);
     seam.bufferBudget = bufferBudget;
     seam.filterTop = host->filterTop;
-    if (inDialog) {
+    if (regionInMemory) {
         seam.sourcePixels = const_cast<uint8_t*>(host->source->pixels.data());
         seam.sourceRowStride = host->source->stride;
         seam.destPixels = host->output.pixels.data();
@@ -192,7 +192,7 @@ EngineSeam MakeSeam(TestHost* host, float radius, float threshold, int16_t quali
     seam.threshold = threshold;
     seam.quality = quality;
     seam.mode = mode;
-    seam.inDialog = inDialog;
+    seam.regionInMemory = regionInMemory;
     seam.context = host;
     seam.requestBand = ServeBand;
     seam.reportProgress = RecordProgress;
@@ -217,7 +217,7 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     host.allocator.failAt = setup.failAllocation;
     host.threadService.failFrom = setup.failThreadFrom;
     EngineSeam seam = MakeSeam(&host, setup.radius, setup.threshold, setup.quality, setup.mode,
-                               setup.bufferBudget, setup.inDialog);
+                               setup.bufferBudget, setup.regionInMemory);
     seam.threads = setup.threads;
     if (!setup.withBusyLine) {
         seam.toggleBusyLine = nullptr;

@@ -88,7 +88,7 @@ struct TestHost {
 // A seam wired to `host`, with the parameters given. For preview runs the whole region is
 // delivered up front from host.source into host.output.
 EngineSeam MakeSeam(TestHost* host, float radius, float threshold, int16_t quality, int16_t mode,
-                    int32_t bufferBudget, bool inDialog);
+                    int32_t bufferBudget, bool regionInMemory);
 
 // The pieces of a run that the two engines must agree on.
 struct RunRecord {
@@ -120,7 +120,7 @@ struct RunSetup {
     int16_t quality = 5;
     int16_t mode = 0;
     int32_t bufferBudget = 8000000;
-    bool inDialog = false;
+    bool regionInMemory = false;
     int16_t filterTop = 0;
     int64_t failAllocation = 0;
     int32_t failAtRequest = 0;

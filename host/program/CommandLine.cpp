@@ -160,9 +160,10 @@ template <typename T> void SetOnce(std::optional<T>& slot, T value, const std::s
     slot = std::move(value);
 }
 
-SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
+// The smooth command's options; every other word goes to `positional`.
+SmoothOptions ParseSmoothOptions(const std::vector<std::string>& arguments,
+                                 std::vector<std::string>& positional) {
     SmoothOptions options;
-    std::vector<std::string> positional;
     size_t index = 1;
     while (index < arguments.size()) {
         const std::string& argument = arguments[index];
@@ -261,6 +262,12 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
             break;
         }
     }
+    return options;
+}
+
+SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
+    std::vector<std::string> positional;
+    SmoothOptions options = ParseSmoothOptions(arguments, positional);
     if (positional.size() != 2) {
         Fail(positional.size() < 2 ? "smooth needs an input and an output image"
                                    : "unexpected argument '" + positional[2] + "'");
@@ -271,6 +278,52 @@ SmoothOptions ParseSmooth(const std::vector<std::string>& arguments) {
         Fail("smooth needs an input and an output image");
     }
     return options;
+}
+
+// The smooth options but those that name one image's files or ask for a person, and
+// --image-memory.
+BatchOptions ParseBatch(const std::vector<std::string>& arguments) {
+    static const std::string imageMemory = "--image-memory";
+    BatchOptions batch;
+    std::vector<std::string> rest;
+    for (size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--") {
+            rest.insert(rest.end(), arguments.begin() + index, arguments.end());
+            break;
+        }
+        std::optional<std::string> value;
+        if (argument == imageMemory) {
+            if (index + 1 >= arguments.size()) {
+                Fail("option " + imageMemory + " needs a value");
+            }
+            value = arguments[++index];
+        } else if (argument.starts_with(imageMemory + "=")) {
+            value = argument.substr(imageMemory.size() + 1);
+        }
+        if (value) {
+            SetOnce(batch.imageMemory, ParseBytes(imageMemory, *value), imageMemory);
+        } else {
+            rest.push_back(argument);
+        }
+    }
+    std::vector<std::string> positional;
+    batch.smooth = ParseSmoothOptions(rest, positional);
+    if (!positional.empty()) {
+        Fail("unexpected argument '" + positional[0] +
+             "': batch reads its images from standard input, one job a line");
+    }
+    const SmoothOptions& options = batch.smooth;
+    for (const auto& [given, name] : {std::pair{options.dialog, "--dialog"},
+                                      {options.record.has_value(), "--record"},
+                                      {options.displayDump.has_value(), "--display-dump"},
+                                      {options.times.has_value(), "--times"},
+                                      {options.difficult.serveLog.has_value(), "--serve-log"}}) {
+        if (given) {
+            Fail(std::string("option ") + name + " does not apply to batch");
+        }
+    }
+    return batch;
 }
 
 // The options of the commands that name only where the modules are: --modules FOLDER and, where
@@ -493,6 +546,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.smooth = ParseSmooth(arguments);
         return line;
     }
+    if (arguments[0] == "batch") {
+        line.kind = CommandKind::batch;
+        line.batch = ParseBatch(arguments);
+        return line;
+    }
     if (arguments[0] == "modules") {
         line.kind = CommandKind::modules;
         line.modules = ParseModules(arguments);
@@ -549,6 +607,8 @@ std::string UsageText() {
            "                      [--misalign BYTES] [--max-request BYTES]\n"
            "                      [--fail-advance-state N[:CODE]] [--serve-log FILE]\n"
            "                      [--fail-display N]\n"
+           "       krfhost batch [the options of smooth but --dialog, --record, --display-dump,\n"
+           "                     --times and --serve-log] [--image-memory BYTES]\n"
            "       krfhost modules [--modules FOLDER]\n"
            "       krfhost about [--modules FOLDER] [--module FILE]\n"
            "       krfhost path-options\n"
@@ -565,6 +625,16 @@ std::string UsageText() {
            "DUOTONE, each also _ALPHA, and MULTICHANNEL; a PAM of 5 or more planes without one\n"
            "is multichannel), other files are grey or RGB. CMYK, Lab, duotone and multichannel\n"
            "images are written to PAM only, with their tuple type.\n"
+           "\n"
+           "batch loads the module once, writes {\"ready\": true} and then smooths one image per\n"
+           "line of standard input, {\"input\": IN, \"output\": OUT, \"format\": \"png\"} (format\n"
+           "optional: png, bmp, tga, jpg or pam), each as smooth would on a fresh host, answering\n"
+           "each in order with {\"input\": IN, \"ok\": true, \"megapixels\": M, \"seconds\": S} "
+           "or\n"
+           "{\"input\": IN, \"ok\": false, \"reason\": TEXT}. It reads the next image while the\n"
+           "module filters one and the one before is written, while they fit in --image-memory\n"
+           "(default: the address space left but the module's share). It ends with 0 at the end\n"
+           "of its input and with 3 after a crash of the module.\n"
            "\n"
            "A difficult host, to try a module against (none of it happens without its option):\n"
            "  --fail-allocations-after N  the utility library's allocations after the first N\n"

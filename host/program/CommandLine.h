@@ -62,6 +62,15 @@ struct SmoothOptions {
     std::optional<std::string> displayDump;
     bool dialog = false; // show the module's dialog, opening with the values given
     DifficultHostOptions difficult;
+
+    bool operator==(const SmoothOptions&) const = default;
+};
+
+// The batch worker: the smooth options every job shares (no input, output, dialog, record,
+// display dump, times or serve log) and the memory its images may hold together.
+struct BatchOptions {
+    SmoothOptions smooth;
+    std::optional<int32_t> imageMemory; // absent: the address space left (BatchWorker.h)
 };
 
 struct ModulesOptions {
@@ -81,11 +90,12 @@ struct AboutOptions {
     std::optional<std::string> module;
 };
 
-enum class CommandKind { help, smooth, modules, about, pathOptions, gui };
+enum class CommandKind { help, smooth, batch, modules, about, pathOptions, gui };
 
 struct CommandLine {
     CommandKind kind = CommandKind::help;
     SmoothOptions smooth;
+    BatchOptions batch;
     ModulesOptions modules;
     AboutOptions about;
     GuiOptions gui;

@@ -27,7 +27,10 @@ void RequireWritableFormat(const std::string& fileName) {
 
 void RequireFormatHolding(const std::string& fileName, PlaneKind kind) {
     RequireWritableFormat(fileName);
-    const ImageFormat format = *OutputFormatOf(fileName);
+    RequireFormatHolding(fileName, *OutputFormatOf(fileName), kind);
+}
+
+void RequireFormatHolding(const std::string& fileName, ImageFormat format, PlaneKind kind) {
     if (!FormatHolds(format, kind)) {
         throw JobError("cannot write " + fileName + ": " + FormatName(format) +
                        " holds grey and RGB images only; write the " + TraitsOf(kind).words +

@@ -20,6 +20,8 @@ void RequireWritableFormat(const std::string& fileName);
 // Checks that files of this kind can hold planes of the kind; throws JobError naming a format that
 // can otherwise.
 void RequireFormatHolding(const std::string& fileName, PlaneKind kind);
+// The same for a file written in `format` whatever its name says.
+void RequireFormatHolding(const std::string& fileName, ImageFormat format, PlaneKind kind);
 
 // The file's bytes for the image, in the format of the file name's extension, its planes of the
 // kind given (by default grey or RGB by their count).

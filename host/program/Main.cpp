@@ -9,6 +9,7 @@
 
 #include "host/desktop/DesktopProgram.h"
 #include "host/program/AboutCommand.h"
+#include "host/program/BatchWorker.h"
 #include "host/program/CommandLine.h"
 #include "host/program/CrashReport.h"
 #include "host/program/Interrupts.h"
@@ -28,6 +29,9 @@ ExitStatus RunCommand(const std::vector<std::string>& arguments) {
         break;
     case CommandKind::smooth:
         RunSmoothJob(line.smooth, std::cerr);
+        break;
+    case CommandKind::batch:
+        RunBatchWorker(line.batch, std::cin, &WriteStandardOutput, std::cerr);
         break;
     case CommandKind::modules:
         RunModulesCommand(line.modules, std::cout, std::cerr);
@@ -52,6 +56,7 @@ int main() {
     // Plain line ends: the program's output is read on Linux as often as on Windows.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
     ExitStatus status = ExitStatus::failed;
     try {
         status = RunCommand(ProgramArguments());

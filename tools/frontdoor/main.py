@@ -18,6 +18,11 @@ usage: ./veltane COMMAND [ARGS]
                smooth an image with the filter module through the reference host
                (./veltane smooth --help lists the options; --dialog shows the module's
                dialog on your display first)
+  batch [SMOOTH OPTIONS] --out DIR [--jobs N] [--format F] [--skip-existing]
+        [--recursive] [--hosts FILE] INPUT...
+               smooth many images (files or folders) into DIR with workers that keep the
+               module loaded, on this machine or over ssh on others
+               (./veltane batch --help)
   modules [--modules FOLDER]
                list the filter modules found, from their property lists
   gui [IMAGE] [--memory BYTES]
@@ -47,9 +52,9 @@ def drives():
 
 def run_krfhost(root, command, arguments, targets=build.RUN_TARGETS):
     """Builds what changed, starts the session, converts the file names and runs the host."""
-    from frontdoor import batch, hostpaths, session
+    from frontdoor import hostpaths, hostrun, session
 
-    signals = batch.Signals()
+    signals = hostrun.Signals()
     build.build_quietly(root, targets, before_failure=signals.check)
     signals.check()
     session.start(root)
@@ -60,7 +65,7 @@ def run_krfhost(root, command, arguments, targets=build.RUN_TARGETS):
     host_arguments = [command, *hostpaths.host_arguments(arguments, kinds, paths.host_path)]
     if paths.too_deep:
         os.chdir("/")
-    return batch.run(krfhost(root), host_arguments, signals, paths.host_path)
+    return hostrun.run(krfhost(root), host_arguments, signals, paths.host_path)
 
 
 def has_dialog_option(arguments):
@@ -92,7 +97,7 @@ def cmd_window(root, command, arguments):
 
 
 def cmd_demo(root):
-    from frontdoor import batch, session
+    from frontdoor import hostrun, session
 
     sample = os.path.join(root, "samples", "coffee.png")
     if not os.path.isfile(sample):
@@ -103,9 +108,9 @@ def cmd_demo(root):
     paths = drives()
     for mode in ("normal", "edge-only", "overlay-edge"):
         output = os.path.join(root, "out", f"coffee-{mode}.png")
-        status = batch.run(krfhost(root), ["smooth", paths.host_path(sample),
-                                           paths.host_path(output), "--mode", mode],
-                           batch.Signals(), paths.host_path)
+        status = hostrun.run(krfhost(root), ["smooth", paths.host_path(sample),
+                                             paths.host_path(output), "--mode", mode],
+                             hostrun.Signals(), paths.host_path)
         if status != 0:
             return status
         print(output, flush=True)
@@ -169,6 +174,10 @@ def dispatch(root, command, arguments):
         return cmd_tsan(root, arguments)
     if command == "smooth":
         return cmd_smooth(root, arguments)
+    if command == "batch":
+        from frontdoor import batchcommand
+
+        return batchcommand.cmd_batch(root, arguments)
     if command == "modules":
         return run_krfhost(root, "modules", arguments)
     if command in ("gui", "about"):

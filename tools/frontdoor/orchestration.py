@@ -94,6 +94,8 @@ def bench(root, arguments):
     run_or_exit(["wine", os.path.join(win32_bin, "engine_wine_timing.exe"), windows_photo, "3"])
     # What the front door adds to a run, and what its watchdog costs while the host runs.
     run_or_exit([sys.executable, "-B", os.path.join(root, "bench", "frontdoor_bench.py"), root])
+    # A folder of 2 MP photos in one batch against a loop of single runs and OpenCV's pool.
+    run_or_exit(["/usr/bin/python3", "-B", os.path.join(root, "bench", "batch_bench.py"), root])
     return 0
 
 

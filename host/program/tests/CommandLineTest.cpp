@@ -195,6 +195,24 @@ struct BadLine {
     const char* message; // a part of the message the user must see
 };
 
+TEST(KrfhostCommandLine, BatchTakesTheSharedOptionsOfSmoothAndItsImageMemory) {
+    const CommandLine line =
+        ParseCommandLine(Words({"batch", "--radius", "2.5", "--image-memory=3M", "--action",
+                                "a.json", "--threads", "2", "--mask", "m.png", "--memory", "8M"}));
+    ASSERT_EQ(line.kind, CommandKind::batch);
+    EXPECT_EQ(line.batch.imageMemory, 3 << 20);
+    EXPECT_EQ(line.batch.smooth.radius, 2.5);
+    EXPECT_EQ(line.batch.smooth.action, "a.json");
+    EXPECT_EQ(line.batch.smooth.mask, "m.png");
+    EXPECT_EQ(line.batch.smooth.threads, 2);
+    EXPECT_EQ(line.batch.smooth.memory, 8 << 20);
+    EXPECT_TRUE(line.batch.smooth.input.empty());
+    const CommandLine bare = ParseCommandLine(Words({"batch"}));
+    EXPECT_EQ(bare.kind, CommandKind::batch);
+    EXPECT_FALSE(bare.batch.imageMemory);
+    EXPECT_EQ(bare.batch.smooth, SmoothOptions{});
+}
+
 TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
     const BadLine cases[] = {
         {Words({"smoothe", "a.png", "b.png"}), "unknown command 'smoothe'"},
@@ -247,6 +265,16 @@ TEST(KrfhostCommandLine, BadLinesAreRefusedWithTheReason) {
         {Words({"smooth", "a.png", "b.png", "--memory", "12MB"}), "number of bytes"},
         {Words({"smooth", "a.png", "b.png", "--memory", "1.5M"}), "number of bytes"},
         {Words({"smooth", "a.png", "b.png", "--mask="}), "--mask needs a file name"},
+        {Words({"batch", "a.png"}), "batch reads its images from standard input"},
+        {Words({"batch", "--dialog"}), "option --dialog does not apply to batch"},
+        {Words({"batch", "--record", "a.json"}), "option --record does not apply to batch"},
+        {Words({"batch", "--display-dump", "d"}), "--display-dump does not apply to batch"},
+        {Words({"batch", "--times", "t.json"}), "option --times does not apply to batch"},
+        {Words({"batch", "--serve-log", "l.tsv"}), "--serve-log does not apply to batch"},
+        {Words({"batch", "--image-memory", "0"}), "--image-memory must be from 1 byte"},
+        {Words({"batch", "--image-memory"}), "--image-memory needs a value"},
+        {Words({"batch", "--image-memory=1M", "--image-memory", "2M"}), "given twice"},
+        {Words({"smooth", "a.png", "b.png", "--image-memory", "1M"}), "unknown option"},
         {Words({"modules", "--modules"}), "--modules needs a value"},
         {Words({"modules", "extra"}), "unexpected argument 'extra'"},
         {Words({"modules", "--radius", "3"}), "unknown option '--radius'"},

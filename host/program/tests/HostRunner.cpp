@@ -57,7 +57,10 @@ std::filesystem::path BuiltProgramsFolder() {
     return std::filesystem::path(std::wstring(name, length)).parent_path();
 }
 
-HostOutcome RunKrfhost(const std::vector<std::string>& arguments) {
+namespace {
+
+// krfhost.exe with the arguments, and `input` as its standard input when it is given.
+HostOutcome RunKrfhostWith(const std::vector<std::string>& arguments, const std::string* input) {
     const std::filesystem::path program = BuiltProgramsFolder() / L"krfhost.exe";
     std::wstring commandLine = Quoted(program.wstring());
     for (const std::string& argument : arguments) {
@@ -74,11 +77,21 @@ HostOutcome RunKrfhost(const std::vector<std::string>& arguments) {
     if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
         throw std::runtime_error("cannot create the files for krfhost's output");
     }
+    HANDLE in = INVALID_HANDLE_VALUE;
+    if (input != nullptr) {
+        in = StreamFile(streams.wstring() + L".in");
+        DWORD put = 0;
+        if (in == INVALID_HANDLE_VALUE ||
+            !WriteFile(in, input->data(), DWORD(input->size()), &put, nullptr) ||
+            put != input->size() || SetFilePointer(in, 0, nullptr, FILE_BEGIN) != 0) {
+            throw std::runtime_error("cannot write krfhost's input");
+        }
+    }
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = input != nullptr ? in : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
@@ -101,5 +114,19 @@ HostOutcome RunKrfhost(const std::vector<std::string>& arguments) {
     outcome.err = ReadBack(err);
     CloseHandle(out);
     CloseHandle(err);
+    if (in != INVALID_HANDLE_VALUE) {
+        CloseHandle(in);
+    }
     return outcome;
+}
+
+} // namespace
+
+HostOutcome RunKrfhost(const std::vector<std::string>& arguments) {
+    return RunKrfhostWith(arguments, nullptr);
+}
+
+HostOutcome RunKrfhostWithInput(const std::vector<std::string>& arguments,
+                                const std::string& input) {
+    return RunKrfhostWith(arguments, &input);
 }

@@ -13,6 +13,9 @@ struct HostOutcome {
 
 // krfhost.exe beside the test program, with the arguments given (UTF-8).
 HostOutcome RunKrfhost(const std::vector<std::string>& arguments);
+// The same with `input` as its standard input, which then ends.
+HostOutcome RunKrfhostWithInput(const std::vector<std::string>& arguments,
+                                const std::string& input);
 
 // The folder of the test program, where krfhost.exe, the module and PLUGIN.dll are built.
 std::filesystem::path BuiltProgramsFolder();

@@ -1,6 +1,6 @@
 #!/bin/bash
 # SIGINT and SIGTERM sent to a running krfhost.exe while it filters and while it writes its
-# output: a non-zero exit (130, 143), "interrupted" for Ctrl-C, no output, the earlier file of
+# output, and to a batch worker between its images: a non-zero exit (130, 143), "interrupted" for Ctrl-C, no output, the earlier file of
 # that name intact, and no temporary file left. Each signal waits for a sign of its phase: the
 # progress bar for the filter, the temporary file for the write.
 set -uo pipefail
@@ -21,6 +21,8 @@ with open("noise.ppm", "wb") as out:
     out.write(b"P6\n1500 1500\n255\n" + random.randbytes(1500 * 1500 * 3))
 with open("wide.pgm", "wb") as out:
     out.write(b"P5\n32767 3000\n255\n" + bytes([90]) * (32767 * 3000))
+with open("small.pgm", "wb") as out:
+    out.write(b"P5\n8 8\n255\n" + random.randbytes(64))
 PY
 
 failures=0
@@ -36,6 +38,7 @@ wait_for() {
         case "$sign" in
         progress) grep -q 'smoothing \[' err.txt 2>/dev/null && return 0 ;;
         temporary) compgen -G 'out.bmp.krfhost-*.tmp' >/dev/null && return 0 ;;
+        first-job) grep -q '"ok": true' lines.txt 2>/dev/null && return 0 ;;
         esac
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.003
@@ -73,10 +76,38 @@ run_case() {
     fi
     [[ "$(cat out.bmp)" == "an earlier output" ]] || fail "$signal during the $phase: output changed"
     local left
-    left="$(ls -A | grep -v -x -e noise.ppm -e wide.pgm -e out.bmp -e err.txt)"
+    left="$(ls -A | grep -v -x -e noise.ppm -e wide.pgm -e small.pgm -e out.bmp -e err.txt)"
     [[ -z "$left" ]] || fail "$signal during the $phase left: $left"
 }
 
+# The batch worker stopped while it filters its second image: the first one's output stays, the
+# second leaves nothing, and the worker ends as smooth does.
+run_batch_case() {
+    local signal="$1" expected="$2"
+    rm -f err.txt lines.txt first.png second.bmp
+    printf '{"input": "small.pgm", "output": "first.png"}\n{"input": "noise.ppm", "output": "second.bmp"}\n' >jobs.txt
+    wine "$BIN/krfhost.exe" batch --quality high <jobs.txt >lines.txt 2>err.txt &
+    local pid=$!
+    if ! wait_for first-job "$pid"; then
+        fail "batch $signal: no line of the first job before the worker ended"
+        wait "$pid"
+        return
+    fi
+    kill "-$signal" "$pid"
+    wait "$pid"
+    local status=$?
+    [[ $status -eq $expected ]] || fail "batch $signal exited $status, not $expected"
+    [[ -s first.png ]] || fail "batch $signal: the finished output is gone"
+    [[ ! -e second.bmp ]] || fail "batch $signal: the interrupted output was written"
+    local left
+    left="$(ls -A | grep -v -x -e noise.ppm -e wide.pgm -e small.pgm -e out.bmp -e err.txt \
+        -e lines.txt -e jobs.txt -e first.png)"
+    [[ -z "$left" ]] || fail "batch $signal left: $left"
+    rm -f jobs.txt lines.txt first.png
+}
+
+run_batch_case INT 130
+run_batch_case TERM 143
 run_case INT filter 130
 run_case TERM filter 143
 run_case INT write 130

@@ -5,6 +5,10 @@
 // so that the fault reaches the system's debugger and only a watchdog outside can end the run.
 // L faults as it is loaded, in DllMain. X ends its process in Continue with the fault's code, as
 // Wine's debugger does when it finishes with a crashed program before a watchdog sees it.
+// O faults in Continue only on an image 13 pixels wide, and D does the same after removing the
+// host's handler, so that a run of many images has one crash among good images.
+#include "contract/HostRecord.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -24,6 +28,9 @@ char StepLetter() {
     return 'C';
 }
 
+// The width that marks the one image O and D fault on.
+constexpr int16_t faultingWidth = 13;
+
 void Fault() {
     volatile int32_t* volatile nowhere = nullptr;
     *nowhere = 1;
@@ -41,8 +48,17 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-extern "C" void __cdecl ENTRYPOINT(int16_t selector, void*, intptr_t*, int16_t* result) {
+extern "C" void __cdecl ENTRYPOINT(int16_t selector, void* record, intptr_t*, int16_t* result) {
     const char letter = StepLetter();
+    const bool markedImage =
+        selector == 4 && static_cast<HostFilterRecord*>(record)->imageWidth == faultingWidth;
+    if (markedImage && letter == 'D') {
+        SetUnhandledExceptionFilter(nullptr);
+        Fault();
+    }
+    if (markedImage && letter == 'O') {
+        Fault();
+    }
     if (selector == 4 && letter == 'U') {
         SetUnhandledExceptionFilter(nullptr);
         Fault();

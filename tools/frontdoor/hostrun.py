@@ -1,4 +1,4 @@
-"""A batch command of the host under Wine: it must end on its own, never wait for a person.
+"""One non-interactive run of the host under Wine: it must end on its own, never wait for a person.
 
 The host runs in a process group of its own, with its standard input closed. Signals to the front
 door go on to the host, which deletes what it has not finished; a run ended by SIGTERM exits 143.
@@ -89,18 +89,24 @@ def debugger_near(host, me):
     a program's processes by a double fork, so they are orphans at once; as this process is the
     subreaper of what it starts, they come to it, and a look at its own short list of children
     finds them (the host's own threads, many while the engine runs, are never looked at)."""
+    return bool(debuggers_below(me, {host}))
+
+
+def debuggers_below(me, hosts):
+    """The debuggers among the processes below this one, not looking inside the hosts."""
+    found = []
     seen = set()
     pending = children_of(me)
     while pending:
         pid = pending.pop()
-        if pid in seen:
+        if pid in seen or pid in hosts:
             continue
         seen.add(pid)
-        if pid != host and is_debugger(read_bytes(f"/proc/{pid}/cmdline")):
-            return True
-        if pid != host:
+        if is_debugger(read_bytes(f"/proc/{pid}/cmdline")):
+            found.append(pid)
+        else:
             pending.extend(children_of(pid))
-    return False
+    return found
 
 
 def become_subreaper():
@@ -149,7 +155,7 @@ def status_of(wait_status):
 
 
 def run(krfhost, arguments, signals, host_path):
-    """Runs `wine krfhost ARGUMENTS` as a batch command; returns the command's status."""
+    """Runs `wine krfhost ARGUMENTS` without a person; returns the command's status."""
     # The host says here that it finished: a host whose Wine session is stopped under it
     # (`./veltane stop`) ends with status 0 as well, having written nothing.
     status_file = os.path.join(os.environ.get("TMPDIR") or "/tmp",
