@@ -360,16 +360,20 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
             }
             continue;
         }
-        // The caller smooths only when no worker started: else it stays free to fetch and write,
-        // which the workers wait for.
+        // Nothing to fetch or write now: the caller smooths a band-plane itself while the ones
+        // waiting cover every worker (or no band is left to fetch), so that no worker waits for
+        // the fetching the caller puts off meanwhile. Else it sleeps, ready to fetch.
+        const int32_t waiting = pipeline->posted.load(std::memory_order_seq_cst) -
+                                pipeline->taken.load(std::memory_order_seq_cst);
+        const bool smooths = waiting > pipeline->workerCount || fetched == plan.bandCount;
         int32_t task = 0;
-        if (pipeline->workerCount == 0 && TakeTask(pipeline, &task)) {
+        if (smooths && TakeTask(pipeline, &task)) {
             RunTask(pipeline, task, callerSet);
             continue;
         }
-        WaitUntil(pipeline->signal, [pipeline, oldest] {
+        WaitUntil(pipeline->signal, [pipeline, oldest, smooths] {
             return oldest->planesLeft.load(std::memory_order_seq_cst) == 0 ||
-                   (pipeline->workerCount == 0 && TaskWaiting(pipeline));
+                   (smooths && TaskWaiting(pipeline));
         });
     }
 

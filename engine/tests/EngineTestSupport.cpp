@@ -116,6 +116,9 @@ void RecordProgress(void* context, int32_t done, int32_t total) {
 
 int32_t Ticks(void* context) {
     TestHost* host = static_cast<TestHost*>(context);
+    if (std::this_thread::get_id() != host->caller) {
+        host->calledOffCaller = true;
+    }
     ++host->tickCalls;
     host->ticks += host->tickStep;
     return host->ticks;
@@ -123,6 +126,9 @@ int32_t Ticks(void* context) {
 
 void Blink(void* context) {
     TestHost* host = static_cast<TestHost*>(context);
+    if (std::this_thread::get_id() != host->caller) {
+        host->calledOffCaller = true;
+    }
     ++host->busyBlinks;
     host->blinkTicks.push_back(host->ticks);
 }
@@ -163,6 +169,12 @@ void* StartThread(void* context, void (*run)(void*), void* argument) {
         return nullptr;
     }
     ++service.started;
+    if (service.beforeRun) {
+        return new std::thread([run, argument, before = service.beforeRun] {
+            before();
+            run(argument);
+        });
+    }
     return new std::thread(run, argument);
 }
 
@@ -216,6 +228,7 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     host.tickStep = setup.tickStep;
     host.allocator.failAt = setup.failAllocation;
     host.threadService.failFrom = setup.failThreadFrom;
+    host.threadService.beforeRun = setup.beforeWorkerRuns;
     EngineSeam seam = MakeSeam(&host, setup.radius, setup.threshold, setup.quality, setup.mode,
                                setup.bufferBudget, setup.regionInMemory);
     seam.threads = setup.threads;

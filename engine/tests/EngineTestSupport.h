@@ -44,6 +44,7 @@ struct ThreadService {
     int32_t attempts = 0;
     int32_t started = 0;
     int32_t joined = 0;
+    std::function<void()> beforeRun; // on each started thread, before the engine's work
 };
 
 // Plays the host for band requests: each request gets freshly allocated copies of the requested
@@ -78,7 +79,8 @@ struct TestHost {
     std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> askedOffCaller{
         false}; // a question came from another thread than the caller's
-    std::atomic<bool> calledOffCaller{false}; // a request or report came from another thread
+    // A request, a report, a tick or a blink came from another thread.
+    std::atomic<bool> calledOffCaller{false};
     CountingAllocator allocator;
     ThreadService threadService;
 
@@ -132,6 +134,7 @@ struct RunSetup {
     bool asksToStop = false;    // the seam has a shouldStop, answering yes at stopAtAsk
     int64_t stopAtAsk = 0;
     std::function<void(const BandRequest&)> serving; // see TestHost
+    std::function<void()> beforeWorkerRuns;          // see ThreadService
 };
 
 // Runs the engine (fast or reference) over `image`; the output starts as `outputFill` everywhere.
