@@ -124,6 +124,8 @@ DeclaredImage ReadBmp(std::span<const uint8_t> bytes, const std::string& name) {
         declared.channels = 3;
         return declared;
     }
+    // A header of 56 bytes or more ends with the alpha mask, which says whether there is alpha.
+    RequireHeader(bytes, 14 + std::min<size_t>(infoBytes, 56), name, "BMP");
     declared.width = int32_t(LittleEndian32(bytes, 18));
     const int32_t height = int32_t(LittleEndian32(bytes, 22));
     declared.height = height < 0 ? -int64_t(height) : height;
@@ -200,6 +202,11 @@ private:
 void CheckTga(std::span<const uint8_t> bytes, const DeclaredImage& declared,
               const std::string& name) {
     const uint64_t pixelBytes = (uint64_t(bytes[16]) + 7) / 8;
+    // Pixels of no bytes would let the packets below take no room, and the index check read
+    // past the end of the file.
+    if (pixelBytes == 0) {
+        Refuse(name, "the TGA header declares pixels of 0 bits");
+    }
     const uint64_t offset = TgaDataOffset(bytes);
     if (bytes[1] != 0 && offset > bytes.size()) {
         Refuse(name, "truncated: the TGA colour map runs past the end of the file");

@@ -486,8 +486,16 @@ void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
             return;
         }
         const size_t length = BigEndian16(bytes, at + 2);
-        if (length < 2 || bytes.size() - at - 2 < length) {
-            return; // a segment cut short: the decoder finds the data ending early itself
+        if (length < 2) {
+            return; // the decoder refuses a segment shorter than its own length field
+        }
+        // The decoder reads on past the end of a segment cut short; a scan header cut short
+        // then has it decode with tables nobody defined, whose memory it never set.
+        if (bytes.size() - at - 2 < length) {
+            if (marker == 0xDA) {
+                Refuse(name, "truncated: the JPEG ends inside a scan header");
+            }
+            RefuseTruncated(name);
         }
         const std::span<const uint8_t> segment = bytes.subspan(at + 4, length - 2);
         if ((IsSequentialHuffmanFrame(marker) || IsProgressiveHuffmanFrame(marker)) && !frame) {

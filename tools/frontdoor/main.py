@@ -32,8 +32,10 @@ usage: ./veltane COMMAND [ARGS]
   demo         smooth samples/coffee.png in all three modes into out/
   shots        screenshots of the module's dialogs into docs/ (under Xvfb)
   stop         stop the X display and the wineserver that the project started
-  fuzz [RUNS]  fuzz the readers of outside bytes with libFuzzer, RUNS inputs each
-               (default 1000000); not part of the tests
+  fuzz [RUNS] [--jobs N] [--target NAME]... [--work FOLDER]
+               fuzz the readers of outside bytes with libFuzzer, RUNS inputs each
+               (default 1000000), N targets at once (default 4), corpora and logs in
+               FOLDER (default build/fuzz); not part of the tests
 """
 
 
@@ -189,9 +191,12 @@ def dispatch(root, command, arguments):
 
         return session.stop(root)
     if command == "fuzz":
-        from frontdoor import orchestration
+        from frontdoor import fuzzing
 
-        return orchestration.fuzz(root, arguments)
+        if arguments[:1] in (["-h"], ["--help"]):
+            os.write(1, fuzzing.USAGE.encode())
+            return 0
+        return fuzzing.run(root, arguments)
     if command in ("-h", "--help", "help", ""):
         os.write(1, USAGE.encode())
         return 0

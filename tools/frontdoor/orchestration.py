@@ -1,4 +1,4 @@
-"""The commands that drive many programs: the benchmarks and the fuzzers."""
+"""The command that drives many programs: the benchmarks."""
 import json
 import os
 import subprocess
@@ -28,10 +28,6 @@ BASELINE_BUILDS = {
         ["cmake", "--preset", "win32"],
         ["cmake", "--build", "--preset", "win32", "--target", *BASELINE_RUN_TARGETS])),
 }
-
-# The readers of outside bytes, each a libFuzzer target fuzz_NAME of the fuzz tree.
-FUZZ_TARGETS = ("module_resources", "property_list", "action_file", "image_reader",
-                "layout_script")
 
 
 def baseline_build(root, commit):
@@ -177,47 +173,3 @@ def run_or_exit(command, **options):
     if status != 0:
         raise Exit(status)
 
-
-def fuzz(root, arguments):
-    runs = arguments[0] if arguments else "1000000"
-    packages.ensure(root, ("project", "fuzz"))
-    # The module files seed the resource reader, so the Windows tree comes first.
-    build.build_or_exit(root, "win32", quiet_stdout=True)
-    build.build_or_exit(root, "fuzz")
-    tree = os.path.join(root, "build", "fuzz")
-    seeds = os.path.join(tree, "seeds")
-    subprocess.run(["rm", "-rf", seeds], check=True)
-    run_or_exit(["python3", "-B", os.path.join(root, "fuzz", "make_seeds.py"), seeds, root,
-                 os.path.join(root, "build", "win32")])
-    for folder in ("corpus", "artifacts", "logs"):
-        os.makedirs(os.path.join(tree, folder), exist_ok=True)
-    running = []
-    for target in FUZZ_TARGETS:
-        corpus = os.path.join(tree, "corpus", target)
-        target_seeds = os.path.join(seeds, target)
-        os.makedirs(corpus, exist_ok=True)
-        os.makedirs(target_seeds, exist_ok=True)
-        log = open(os.path.join(tree, "logs", f"{target}.log"), "wb")
-        running.append(subprocess.Popen(
-            [os.path.join(tree, "bin", f"fuzz_{target}"), f"-runs={runs}", "-max_len=16384",
-             "-rss_limit_mb=2560", "-timeout=20",
-             f"-artifact_prefix={tree}/artifacts/{target}-", "-print_final_stats=1", corpus,
-             target_seeds], stdout=log, stderr=subprocess.STDOUT))
-        log.close()
-    status = 0
-    for process in running:
-        if process.wait() != 0:
-            status = 1
-    for target in FUZZ_TARGETS:
-        with open(os.path.join(tree, "logs", f"{target}.log"), errors="replace") as log:
-            lines = log.read().splitlines()
-        stats = [line for line in lines if line.startswith(
-            ("Done", "stat::number_of_executed_units", "stat::peak_rss_mb"))]
-        print(f"{target}: " + "".join(line + " " for line in stats))
-        for line in lines:
-            if line.startswith(("SUMMARY",)) or "runtime error" in line or \
-                    (line.startswith("==") and "==ERROR" in line):
-                print(line)
-    for artifact in sorted(os.listdir(os.path.join(tree, "artifacts"))):
-        print(artifact)
-    return status

@@ -367,6 +367,15 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
          "the BMP uses compression 255; the host reads uncompressed BMP files only"},
         {Damaged(EncodeImage(Gradient(5, 6, 3), ImageFormat::bmp), [](auto& b) { b.resize(40); }),
          ImageFormat::bmp, "truncated: the BMP header needs 54 bytes, the file has 40"},
+        // 32 bits with bit fields, whose header of 56 bytes (its alpha mask last) the file cuts.
+        {Damaged(EncodeImage(Gradient(2, 1, 3), ImageFormat::bmp),
+                 [](auto& b) {
+                     b[14] = 56;
+                     b[28] = 32;
+                     b[30] = 3;
+                     b.resize(60);
+                 }),
+         ImageFormat::bmp, "truncated: the BMP header needs 70 bytes, the file has 60"},
         {Damaged(jpeg, [](auto& b) { b[MarkerAt(b, 0xC4) + 20] = 0xFF; }), ImageFormat::jpeg,
          "codes; a table holds at most 256"},
         {Damaged(
@@ -391,6 +400,29 @@ TEST(KrfhostImageCodec, BadFilesAreRefusedWithTheReason) {
          "a scan of the JPEG uses DC Huffman table 3, which the file does not define"},
         {Damaged(tall, [](auto& b) { b[MarkerAt(b, 0xDA) + 9] = 2; }), ImageFormat::jpeg,
          "a scan of the JPEG names its component 2 twice"},
+        // Its scan header cut after the second component's tables, which name a DC table
+        // nobody defined.
+        {Damaged(tall,
+                 [](auto& b) {
+                     const size_t scan = MarkerAt(b, 0xDA);
+                     b[scan + 8] = 0x30;
+                     b.resize(scan + 9);
+                 }),
+         ImageFormat::jpeg, "truncated: the JPEG ends inside a scan header"},
+        // Its frame made 8000 x 8000: a million blocks, far more than its bytes can code.
+        {Damaged(jpeg,
+                 [](auto& b) {
+                     const size_t frame = MarkerAt(b, 0xC0);
+                     for (const size_t at : {frame + 5, frame + 7}) {
+                         b[at] = 8000 >> 8;
+                         b[at + 1] = 8000 & 0xFF;
+                     }
+                 }),
+         ImageFormat::jpeg, "bytes cannot hold the JPEG data of 8000 x 8000 pixels"},
+        // Run-length colour-mapped, a map of two entries, one pixel of 0 bits in one packet.
+        {std::vector<uint8_t>{0, 1, 9, 0, 0, 2, 0, 24, 0, 0, 0, 0,   1,
+                              0, 1, 0, 0, 0, 1, 2, 3,  4, 5, 6, 0x80},
+         ImageFormat::tga, "the TGA header declares pixels of 0 bits"},
         // Made progressive, its scan one of AC coefficients with a table nobody defined.
         {Damaged(tall,
                  [](auto& b) {
