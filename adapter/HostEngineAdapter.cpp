@@ -169,7 +169,7 @@ EngineSeam SeamFor(FilterGlobals* globals) {
     seam.threshold = globals->threshold;
     seam.quality = globals->quality;
     seam.mode = globals->mode;
-    seam.inDialog = globals->inDialog;
+    seam.regionInMemory = globals->inDialog;
     seam.context = record;
     seam.requestBand = RequestHostBand;
     seam.reportProgress = ReportHostProgress;

@@ -10,8 +10,9 @@ struct FilterGlobals;
 // when input came for the dialog and the run was given up.
 void RunWholeImage(FilterGlobals* globals, int32_t height, int32_t width);
 
-// The preview's run over pixels it holds itself (with inDialog set): as RunWholeImage, reading
-// `source` and writing `dest` instead of the host's delivered buffers.
+// The preview's run over pixels it holds itself (with the run record's inDialog set, so the seam's
+// regionInMemory): as RunWholeImage, reading `source` and writing `dest` instead of the host's
+// delivered buffers.
 void RunWholeImageOn(FilterGlobals* globals, uint8_t* source, int32_t sourceRowStride,
                      uint8_t* dest, int32_t destRowStride, int32_t height, int32_t width);
 

@@ -64,8 +64,8 @@ const TestImage& PhotoImage(const char* path) {
 int16_t Smooth(bool fast, const BenchCase& c, int32_t threads, TestHost& host) {
     host.requests.clear();
     host.allocator.sizes.clear();
-    EngineSeam seam =
-        MakeSeam(&host, c.radius, c.threshold, c.quality, c.mode, 256 << 20, /*inDialog=*/false);
+    EngineSeam seam = MakeSeam(&host, c.radius, c.threshold, c.quality, c.mode, 256 << 20,
+                               /*regionInMemory=*/false);
     seam.threads = threads;
     const int32_t height = host.source->height;
     const int32_t width = host.source->width;

@@ -13,10 +13,20 @@ import json
 import os
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
 import cv2
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from frontdoor import benchgoals  # noqa: E402
+
+# The goals: reading at most this many times OpenCV's time, writing no slower, the written file
+# at most this many times the size of OpenCV's.
+READ_LIMIT = 1.2
+WRITE_LIMIT = 1.0
+SIZE_LIMIT = 1.10
 
 
 def windows_path(path):
@@ -49,13 +59,16 @@ def opencv_write(path, pixels):
     return time.perf_counter() - start
 
 
-def summary(label, pairs):
+def summary(label, pairs, limit, commit):
+    """Prints the pairs and returns the goal of their medians."""
     host = statistics.median(h for h, _ in pairs)
     peer = statistics.median(p for _, p in pairs)
     ratios = [h / p for h, p in pairs]
     pairs_text = ", ".join(f"{h:.3f}/{p:.3f}" for h, p in pairs)
     print(f"  {label:<34} host {host:.3f} s, OpenCV {peer:.3f} s, ratio median "
           f"{statistics.median(ratios):.2f} worst {max(ratios):.2f}   pairs: {pairs_text}")
+    return benchgoals.goal(label[0].upper() + label[1:], benchgoals.AT_MOST, limit, host, peer,
+                           commit=commit, peer_name=f"OpenCV {cv2.__version__}", pairs=pairs)
 
 
 def main():
@@ -63,7 +76,10 @@ def main():
     parser.add_argument("--photo", required=True, help="the photograph, any format OpenCV reads")
     parser.add_argument("--krfhost", required=True)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--goals", help="the run's goal file, added to")
+    parser.add_argument("--commit", default="", help="the commit the host is of")
     args = parser.parse_args()
+    goals = []
     work = tempfile.mkdtemp(prefix="veltane-codecs-")
     photo = cv2.imread(args.photo, cv2.IMREAD_COLOR)
     if photo is None:
@@ -96,15 +112,23 @@ def main():
                 own_read, _ = host_times(args.krfhost, own, host_out, host_time_file)
                 own_reads.append((own_read, opencv_read(own)))
         name = extension.upper().replace("JPG", "JPEG")
-        summary(f"{name} read (OpenCV's file)", reads)
+        goals.append(summary(f"{name} read (OpenCV's file)", reads, READ_LIMIT, args.commit))
         if own_reads:
-            summary(f"{name} read (the host's file)", own_reads)
-        summary(f"{name} write (the same pixels)", writes)
+            goals.append(summary(f"{name} read (the host's file)", own_reads, READ_LIMIT,
+                                 args.commit))
+        goals.append(summary(f"{name} write (the same pixels)", writes, WRITE_LIMIT,
+                             args.commit))
         peer_size = os.path.getsize(peer_out)
         print(f"  {name} file of the result: host {host_size} bytes, OpenCV {peer_size} bytes, "
               f"{host_size / peer_size:.3f} of OpenCV's")
+        goals.append(benchgoals.goal(f"{name} file of the result", benchgoals.AT_MOST,
+                                     SIZE_LIMIT, host_size / 1e6, peer_size / 1e6, unit="MB",
+                                     commit=args.commit,
+                                     peer_name=f"OpenCV {cv2.__version__}"))
     print("Goals: PNG write ratio at most 1.00 with the file at most 1.10 of OpenCV's; "
           "PNG read at most 1.20; JPEG likewise.")
+    if args.goals:
+        benchgoals.record(args.goals, goals)
 
 
 if __name__ == "__main__":

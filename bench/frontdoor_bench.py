@@ -4,8 +4,9 @@ smooth` of it in the same session, in interleaved pairs (medians; goal: at most 
 the CPU the front door spends while a long run's host works (its watchdog and the filter of
 Wine's notes; goal: under 1 % of the run).
 
-usage: frontdoor_bench.py ROOT [PAIRS]
+usage: frontdoor_bench.py ROOT [PAIRS] [--goals FILE --commit COMMIT]
 """
+import argparse
 import os
 import statistics
 import struct
@@ -36,11 +37,24 @@ def timed(command, env):
     return time.perf_counter() - start
 
 
+# The goals: the front door at most this many seconds more than the host alone, and its CPU under
+# this share of a long run.
+EXTRA_LIMIT = 0.05
+CPU_LIMIT = 0.01
+
+
 def main():
-    root = os.path.abspath(sys.argv[1])
-    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("root")
+    parser.add_argument("pairs", type=int, nargs="?", default=15)
+    parser.add_argument("--goals", help="the run's goal file, added to")
+    parser.add_argument("--commit", default="", help="the commit the front door is of")
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    pairs = args.pairs
     sys.path.insert(0, os.path.join(root, "tools"))
-    from frontdoor import hostpaths, hostrun, session
+    from frontdoor import benchgoals, hostpaths, hostrun, session
 
     session.start(root)
     env = dict(os.environ)
@@ -60,7 +74,12 @@ def main():
         print(f"front door, 16 x 16: ./veltane smooth {statistics.median(front):.3f} s, "
               f"wine krfhost.exe smooth {statistics.median(direct):.3f} s, median of {pairs} "
               f"pair differences {extra * 1000:+.1f} ms (goal at most +50 ms): "
-              f"{'met' if extra <= 0.05 else 'NOT met'}")
+              f"{'met' if extra <= EXTRA_LIMIT else 'NOT met'}")
+        goals = [benchgoals.goal("Front door, 16 x 16: ./veltane smooth against wine krfhost.exe "
+                                 "smooth", benchgoals.AT_MOST_MORE, EXTRA_LIMIT,
+                                 statistics.median(front), statistics.median(direct),
+                                 commit=args.commit, peer_name="wine krfhost.exe",
+                                 pairs=list(zip(front, direct)))]
 
         # The front door's own loop around a run of some seconds, measured in this process: its
         # CPU time against the run's wall time (the host's CPU is its child's, not counted).
@@ -73,7 +92,12 @@ def main():
         wall, spent = time.perf_counter() - start, time.process_time() - before
         print(f"front door while the host runs: {spent * 1000:.1f} ms of CPU in a {wall:.2f} s run "
               f"(status {status}) = {100 * spent / wall:.2f} % (goal under 1 %): "
-              f"{'met' if spent / wall < 0.01 else 'NOT met'}")
+              f"{'met' if spent / wall < CPU_LIMIT else 'NOT met'}")
+        goals.append(benchgoals.goal("Front door's CPU while the host runs, against the run's "
+                                     "time", benchgoals.AT_MOST, CPU_LIMIT, spent, wall,
+                                     commit=args.commit, peer_name="the run"))
+    if args.goals:
+        benchgoals.record(args.goals, goals)
 
 
 if __name__ == "__main__":

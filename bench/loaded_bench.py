@@ -17,6 +17,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from frontdoor import benchgoals  # noqa: E402
+
 CASES = [
     ("Defaults", ["--radius", "3", "--threshold", "25", "--quality", "low"]),
     ("High", ["--radius", "3", "--threshold", "25", "--quality", "high"]),
@@ -85,7 +88,8 @@ def pairs(measure, cores, runs):
     return result
 
 
-def report(where, case, found, cores):
+def report(where, case, found, cores, commit):
+    """Prints the pairs and returns the goals, each judged on its worst pair."""
     print(f"\n{where}, {case}, loaded: seconds (processor seconds), one thread | {cores} threads",
           flush=True)
     for k, ((one, one_cpu), (many, many_cpu)) in enumerate(found):
@@ -96,6 +100,17 @@ def report(where, case, found, cores):
     print(f"  goals: {cores} threads never slower than one: slowest pair {min(speed):.2f}x "
           f"(median {statistics.median(speed):.2f}x, at least 1.0); processor time at most 1.5x "
           f"of one thread's: worst pair {max(cpu):.2f}x (median {statistics.median(cpu):.2f}x)")
+    (slow_one, _), (slow_many, _) = found[speed.index(min(speed))]
+    (_, busy_one), (_, busy_many) = found[cpu.index(max(cpu))]
+    name = f"Loaded machine, {case}, {where[0].lower() + where[1:]}"
+    return [benchgoals.goal(f"{name}: every core against one thread, slowest pair",
+                            benchgoals.AT_MOST, 1.0, slow_many, slow_one, commit=commit,
+                            peer_name="one thread",
+                            pairs=[(many, one) for (one, _), (many, _) in found]),
+            benchgoals.goal(f"{name}: processor seconds of every core, worst pair",
+                            benchgoals.AT_MOST, 1.5, busy_many, busy_one, commit=commit,
+                            peer_name="one thread",
+                            pairs=[(many, one) for (_, one), (_, many) in found])]
 
 
 def main():
@@ -107,7 +122,10 @@ def main():
     parser.add_argument("--cases", default="Defaults,High")
     parser.add_argument("--where", default="module,native")
     parser.add_argument("--module", help="another build of the module, run by the same host")
+    parser.add_argument("--goals", help="the run's goal file, added to")
+    parser.add_argument("--commit", default="", help="the commit the module and engine are of")
     args = parser.parse_args()
+    goals = []
     args.engine_bench = os.path.abspath(args.engine_bench)
     cores = os.cpu_count() or 1
     work = tempfile.mkdtemp(prefix="veltane-loaded-")
@@ -119,13 +137,15 @@ def main():
                 found = pairs(lambda t: module_run(args.krfhost, args.photo, work, options,
                                                    t if t == 1 else None, args.module),
                               cores, args.runs)
-                report("The module under Wine", name, found, cores)
+                goals += report("The module under Wine", name, found, cores, args.commit)
             if "native" in args.where:
                 found = pairs(lambda t: native_run(args.engine_bench, work, name, t), cores,
                               args.runs)
-                report("The native engine", name, found, cores)
+                goals += report("The native engine", name, found, cores, args.commit)
     finally:
         stop_load(load)
+    if args.goals:
+        benchgoals.record(args.goals, goals)
 
 
 if __name__ == "__main__":

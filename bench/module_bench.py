@@ -21,6 +21,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from frontdoor import benchgoals  # noqa: E402
+
+# Bands smoothed side by side: the engine share on every core at least this many times faster
+# than on one thread, in these cases, with the same bytes.
+BAND_SPEED_UP = 8.0
+BAND_CASES = ("Defaults", "High")
+
 CASES = [
     ("Defaults", ["--radius", "3", "--threshold", "25", "--quality", "low"]),
     ("High", ["--radius", "3", "--threshold", "25", "--quality", "high"]),
@@ -114,6 +122,8 @@ def main():
                         help="the baseline's native engine_bench, run beside the module")
     parser.add_argument("--peer", required=True)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--goals", help="the run's goal file, added to")
+    parser.add_argument("--commit", default="", help="the commit the module and engine are of")
     args = parser.parse_args()
     cores = os.cpu_count() or 1
     native = native_seconds(args.native)
@@ -143,7 +153,8 @@ def main():
                                    os.path.join(work, f"{name}-baseline.json"),
                                    args.baseline_module)
         same = all(same_file(outputs[t], baseline_out) for t in outputs)
-        rows.append((name, figures, baseline_wall, baseline_share, same))
+        rows.append((name, figures, baseline_wall, baseline_share, same,
+                     same_file(outputs[1], outputs[cores])))
 
     peer = {}
     for threads in (1, cores):
@@ -163,7 +174,7 @@ def main():
               f"{'baseline eng':>12} {'e2e gain':>8} {'eng gain':>8} {'native':>8} "
               f"{'native base':>11} {'same bytes':>10}")
     print(header)
-    for name, figures, baseline_wall, baseline_share, same in rows:
+    for name, figures, baseline_wall, baseline_share, same, _ in rows:
         for threads, (wall, share) in figures.items():
             # The baseline's native engine ran on one thread only, and its Radius 10 case at Low.
             base = native_baseline.get((name, 1), nan) if name != "Radius10" else nan
@@ -183,9 +194,24 @@ def main():
     print(f"  engine share on one thread against the baseline's native engine on one thread, "
           f"in pairs on one core: {paired_share:.3f} s against {paired_native:.3f} s, ratio "
           f"{paired_ratio:.2f} (at most 1.0; the worst pair {worst_ratio:.2f})")
-    for name, figures, _, baseline_share, _ in rows[1:]:
+    for name, figures, _, baseline_share, _, _ in rows[1:]:
         print(f"  {name}: engine share, every core, {baseline_share / figures[cores][1]:.2f} "
               f"times faster than the baseline module (at least 3)")
+    goals = []
+    for name, figures, _, _, _, same_across in rows:
+        if name not in BAND_CASES:
+            continue
+        same = True if same_across else "one thread and every core differ"
+        goals.append(benchgoals.goal(
+            f"Bands side by side, {name}, engine share under Wine: {cores} threads against one",
+            benchgoals.FASTER_BY, BAND_SPEED_UP, figures[cores][1], figures[1][1],
+            commit=args.commit, peer_name="one thread", same=same))
+        goals.append(benchgoals.goal(
+            f"Bands side by side, {name}, native engine: {cores} threads against one",
+            benchgoals.FASTER_BY, BAND_SPEED_UP, native.get((name, cores), nan),
+            native.get((name, 1), nan), commit=args.commit, peer_name="one thread"))
+    if args.goals:
+        benchgoals.record(args.goals, goals)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include "engine/EngineTeam.h"
 #include "engine/PassSchedule.h"
 #include "engine/PlaneTransfer.h"
+#include "engine/PreviewBands.h"
 #include "engine/RelaxKernel.h"
 #include "engine/RowAlloc.h"
 #include "engine/SmoothTypes.h"
@@ -22,20 +23,6 @@ namespace {
 void PointRows(uint8_t** rows, int32_t first, int32_t end, uint8_t* pixels, int32_t stride) {
     for (int32_t i = first; i < end; ++i) {
         rows[i] = pixels + static_cast<ptrdiff_t>(i - first) * stride;
-    }
-}
-
-// The busy line blinks at most every 10 ticks, between planes.
-void PaceBusyLine(const EngineSeam* seam, int32_t* nextTick) {
-    if (seam->tickCount == nullptr) {
-        return;
-    }
-    if (seam->tickCount(seam->context) > *nextTick) {
-        *nextTick =
-            static_cast<int32_t>(static_cast<uint32_t>(seam->tickCount(seam->context)) + 10u);
-        if (seam->toggleBusyLine != nullptr) {
-            seam->toggleBusyLine(seam->context);
-        }
     }
 }
 
@@ -130,8 +117,8 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     if (height <= 0 || width <= 0 || planes <= 0) {
         return engineNoError;
     }
-    const bool inDialog = seam->inDialog;
-    const BandPlan plan = PlanBands(height, width, planes, radius, budget, inDialog);
+    const bool regionInMemory = seam->regionInMemory;
+    const BandPlan plan = PlanBands(height, width, planes, radius, budget, regionInMemory);
     if (plan.error != engineNoError) {
         return plan.error;
     }
@@ -152,6 +139,25 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
             return code;
         }
     }
+    StopSignal stop;
+    stop.ask = seam->shouldStop;
+    stop.context = seam->context;
+    stop.raised.store(false, std::memory_order_relaxed);
+    stop.wakeAll = nullptr;
+    stop.wakeContext = nullptr;
+    int32_t nextTick = 0;
+    // The preview's bands all at once, where there is room for more than one thread.
+    const int32_t previewThreads = FitPreviewBands(seam, plan, width, planes, radius, budget);
+    if (previewThreads > 1) {
+        bool ran = false;
+        const int16_t code = RunPreviewBands(seam, plan, previewThreads, storage, sourceRows,
+                                             destRows, height, width, planes, radius, threshold,
+                                             quality, mode, &stop, &nextTick, &ran);
+        if (ran) {
+            ReleaseStorage(seam, &storage);
+            return code;
+        }
+    }
     TeamShape shape = FitTeam(seam, plan, width, planes, radius, budget);
     StorageSets sets = {};
     AcquireSets(seam, storage, shape.groups, plan.rowsAlloc, width, &sets);
@@ -162,20 +168,13 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     const int32_t groups = TeamGroups(team);
     const bool edges = mode == smoothModeEdgeOnly || mode == smoothModeOverlayEdge;
     const float edgeLimit = ComputeEdgeLimit(planes, radius, threshold);
-    int32_t nextTick = 0;
-    StopSignal stop;
-    stop.ask = seam->shouldStop;
-    stop.context = seam->context;
-    stop.raised.store(false, std::memory_order_relaxed);
-    stop.wakeAll = nullptr;
-    stop.wakeContext = nullptr;
 
     for (int32_t band = 0; band < plan.bandCount; ++band) {
         const BandRows rows = RowsOfBand(plan, height, band);
         const int32_t readRows = rows.readEnd - rows.readStart;
         const int32_t outputRows = rows.outputEnd - rows.outputStart;
 
-        if (!inDialog) {
+        if (!regionInMemory) {
             BandRequest request;
             request.sourceTop = static_cast<int16_t>(seam->filterTop + rows.readStart);
             request.sourceBottom = static_cast<int16_t>(seam->filterTop + rows.readEnd);
@@ -199,7 +198,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
         for (int32_t first = 0; first < planes; first += groups) {
             const int32_t count = planes - first < groups ? planes - first : groups;
             for (int32_t j = 0; j < count; ++j) {
-                if (inDialog) {
+                if (regionInMemory) {
                     PaceBusyLine(seam, &nextTick);
                 }
                 const WorkingStorage& set = sets.set[j];
@@ -232,7 +231,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
             MarkEdges(destRows + rows.outputStart, storage.input, outputRows, width, planes,
                       edgeLimit, mode);
         }
-        if (!inDialog) {
+        if (!regionInMemory) {
             seam->reportProgress(seam->context, band, plan.bandCount);
         }
     }
@@ -259,7 +258,7 @@ int16_t SmoothArea(EngineSeam* seam, int32_t height, int32_t width) {
     std::memset(lists, 0, listBytes);
     uint8_t** const sourceRows = lists;
     uint8_t** const destRows = lists + height;
-    if (seam->inDialog) {
+    if (seam->regionInMemory) {
         PointRows(sourceRows, 0, height, seam->sourcePixels, seam->sourceRowStride);
         PointRows(destRows, 0, height, seam->destPixels, seam->destRowStride);
     }

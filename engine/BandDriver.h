@@ -6,7 +6,7 @@
 
 struct EngineSeam;
 
-// Runs over the area. Preview runs (inDialog set) read and write the whole region the seam
+// Runs over the area. Preview runs (regionInMemory set) read and write the whole region the seam
 // delivers and make no host call; host runs request each band through the seam and report
 // progress after it. Sets and returns the seam's result: 0, -108, the host's code, or -128 when
 // the seam's shouldStop gave the run up (the destination is then incomplete).

@@ -6,7 +6,7 @@
 #include "engine/SmoothTypes.h"
 
 BandPlan PlanBands(int32_t height, int32_t width, int32_t planes, float radius, int32_t budget,
-                   bool inDialog) {
+                   bool regionInMemory) {
     BandPlan plan = {};
     const double r = radius;
     const double perRow = 2.0 * static_cast<double>(width) * static_cast<double>(planes + 2);
@@ -14,7 +14,7 @@ BandPlan PlanBands(int32_t height, int32_t width, int32_t planes, float radius, 
         ((static_cast<double>(budget) - 65536.0) - 8.0 * static_cast<double>(width) * (r + 1.0)) /
         perRow;
     int32_t bandHeight = TruncateToInt32(g);
-    if (!inDialog && bandHeight > 256) {
+    if (!regionInMemory && bandHeight > 256) {
         bandHeight = 256;
     }
     if (bandHeight < 2) {

@@ -19,9 +19,10 @@ struct BandRows {
     int32_t readEnd; // exclusive
 };
 
-// Host runs (inDialog clear) cap the band height at 256 rows; preview runs use it as computed.
+// Bands requested from the host (regionInMemory clear) are at most 256 rows high; a region held
+// in memory uses the height as computed.
 // A band height below 2 cannot make progress (bands advance by g - 1 rows) and fails.
 BandPlan PlanBands(int32_t height, int32_t width, int32_t planes, float radius, int32_t budget,
-                   bool inDialog);
+                   bool regionInMemory);
 
 BandRows RowsOfBand(const BandPlan& plan, int32_t height, int32_t band);

@@ -273,8 +273,8 @@ int16_t WriteBand(EngineSeam* seam, const BandSlot& slot, size_t rowBytes, uint8
 PipelineShape FitBandPipeline(const EngineSeam* seam, const BandPlan& plan, int32_t width,
                               int32_t planes, float radius, int32_t budget) {
     const PipelineShape none = {1, 1};
-    if (seam->inDialog || plan.bandCount < 2 || seam->threads < 2 || seam->startThread == nullptr ||
-        seam->joinThread == nullptr) {
+    if (seam->regionInMemory || plan.bandCount < 2 || seam->threads < 2 ||
+        seam->startThread == nullptr || seam->joinThread == nullptr) {
         return none;
     }
     const double counted = 65536.0 + 8.0 * width * (static_cast<double>(radius) + 1.0) +
@@ -360,16 +360,20 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
             }
             continue;
         }
-        // The caller smooths only when no worker started: else it stays free to fetch and write,
-        // which the workers wait for.
+        // Nothing to fetch or write now: the caller smooths a band-plane itself while the ones
+        // waiting cover every worker (or no band is left to fetch), so that no worker waits for
+        // the fetching the caller puts off meanwhile. Else it sleeps, ready to fetch.
+        const int32_t waiting = pipeline->posted.load(std::memory_order_seq_cst) -
+                                pipeline->taken.load(std::memory_order_seq_cst);
+        const bool smooths = waiting > pipeline->workerCount || fetched == plan.bandCount;
         int32_t task = 0;
-        if (pipeline->workerCount == 0 && TakeTask(pipeline, &task)) {
+        if (smooths && TakeTask(pipeline, &task)) {
             RunTask(pipeline, task, callerSet);
             continue;
         }
-        WaitUntil(pipeline->signal, [pipeline, oldest] {
+        WaitUntil(pipeline->signal, [pipeline, oldest, smooths] {
             return oldest->planesLeft.load(std::memory_order_seq_cst) == 0 ||
-                   (pipeline->workerCount == 0 && TaskWaiting(pipeline));
+                   (smooths && TaskWaiting(pipeline));
         });
     }
 

@@ -32,7 +32,7 @@ struct EngineSeam {
     // Top row of the filter area in image coordinates.
     int16_t filterTop;
 
-    // The whole region, delivered up front (preview runs only).
+    // The whole region, delivered up front (with regionInMemory set).
     uint8_t* sourcePixels;
     int32_t sourceRowStride;
     uint8_t* destPixels;
@@ -43,7 +43,10 @@ struct EngineSeam {
     float threshold;
     int16_t quality; // SmoothQuality: sweeps per pass
     int16_t mode;    // SmoothMode
-    bool inDialog;
+    // The whole region lies in sourcePixels and destPixels (the preview's runs): the driver
+    // makes no host call (no band requests, no progress), leaves the band height uncapped and
+    // paces the busy line by the tick count. Clear: every band is requested through requestBand.
+    bool regionInMemory;
 
     // Result of the last SmoothArea.
     int16_t result;

@@ -8,24 +8,30 @@
 
 namespace {
 
-bool ProcessorHasAvx2() {
+// What the processor offers, read once, the first time a kernel is chosen or asked about:
+// __builtin_cpu_supports is only meaningful after __builtin_cpu_init, which a static initializer
+// of this library cannot be sure has run.
+struct ProcessorFeatures {
+    bool avx2;
+};
+
+ProcessorFeatures ReadProcessor() {
+    ProcessorFeatures features = {};
 #if defined(__i386__) || defined(__x86_64__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
+    __builtin_cpu_init();
+    features.avx2 = __builtin_cpu_supports("avx2") != 0;
 #endif
+    return features;
 }
 
-// Looked at once, when the engine is loaded.
-const bool avx2Present = ProcessorHasAvx2();
+const ProcessorFeatures& Processor() {
+    static const ProcessorFeatures features = ReadProcessor();
+    return features;
+}
 
 RelaxKernelChoice kernelChoice = relaxKernelAutomatic;
 
-// Strips of one block whose kernel the single-threaded sweep loop chooses by activity, and the
-// share of visited pixels (one in this many) below which the plain kernel is the faster.
-constexpr int32_t maxMixedStrips = 128;
-constexpr int32_t plainBelowOneIn = 30;
-
+// Every kernel by its choice; the automatic one is the widest the processor has.
 const StripKernel& KernelOf(RelaxKernelChoice choice) {
     switch (choice) {
     case relaxKernelPortable:
@@ -35,7 +41,7 @@ const StripKernel& KernelOf(RelaxKernelChoice choice) {
     case relaxKernelAvx2:
         return avx2StripKernel;
     default:
-        return avx2Present ? avx2StripKernel : sse2StripKernel;
+        return Processor().avx2 ? avx2StripKernel : sse2StripKernel;
     }
 }
 
@@ -68,7 +74,7 @@ void PointStrip(const RelaxBlock& block, int32_t top, int32_t lanes, StripRows* 
 } // namespace
 
 bool RelaxKernelAvailable(RelaxKernelChoice choice) {
-    return choice != relaxKernelAvx2 || avx2Present;
+    return choice != relaxKernelAvx2 || Processor().avx2;
 }
 
 bool ChooseRelaxKernel(RelaxKernelChoice choice) {
@@ -142,36 +148,15 @@ void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                          quality, &block)) {
         return;
     }
-    // Every kernel sweeps in the same raster order, so any strip may be swept by either. Once a
-    // vector sweep of a strip visits few of its pixels, the plain kernel, which skips settled
-    // pixels one diagonal step at a time instead of eight, takes over that strip for the rest of
-    // the pass (activity only comes back with the next pass).
+    // One kernel for the whole call: every strip of every sweep goes through it.
     const StripKernel& kernel = CurrentStripKernel();
-    const bool mixed =
-        kernelChoice == relaxKernelAutomatic && kernel.lanes % portableStripKernel.lanes == 0;
-    bool plain[maxMixedStrips] = {};
     for (int32_t sweep = 0; sweep < quality; ++sweep) {
         bool touched = false;
-        int32_t strip = 0;
-        for (int32_t top = 1; top <= rows - 2; top += kernel.lanes, ++strip) {
+        for (int32_t top = 1; top <= rows - 2; top += kernel.lanes) {
             if (Stopping(stop)) {
                 return;
             }
-            const bool known = mixed && strip < maxMixedStrips;
-            if (known && plain[strip]) {
-                for (int32_t part = top; part < top + kernel.lanes && part <= rows - 2;
-                     part += portableStripKernel.lanes) {
-                    touched |= SweepStripOfBlock(portableStripKernel, block, part, nullptr) != 0;
-                }
-                continue;
-            }
-            const int32_t visited = SweepStripOfBlock(kernel, block, top, nullptr);
-            touched |= visited != 0;
-            const int32_t stripRows = rows - 1 - top < kernel.lanes ? rows - 1 - top : kernel.lanes;
-            if (known && static_cast<int64_t>(visited) * plainBelowOneIn <
-                             static_cast<int64_t>(stripRows) * (width - 2)) {
-                plain[strip] = true;
-            }
+            touched |= SweepStripOfBlock(kernel, block, top, nullptr) != 0;
         }
         if (!touched) {
             return;

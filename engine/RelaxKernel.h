@@ -22,9 +22,10 @@ constexpr int32_t relaxTableCentre = relaxTableReach;
 // `table` in storage of relaxTableEntries entries.
 void ExtendResponseTable(int32_t* table);
 
-// Which strip sweep runs. All give the same results.
+// Which strip sweep runs. All give the same results and report the same visits; each engine call
+// takes the one chosen when it starts and keeps it for all its strips.
 enum RelaxKernelChoice {
-    relaxKernelAutomatic, // the widest the processor has
+    relaxKernelAutomatic, // the widest the processor has (read once, the first time it matters)
     relaxKernelPortable,  // plain code, the reference path
     relaxKernelSse2,
     relaxKernelAvx2,
@@ -61,6 +62,6 @@ bool StartRelaxBlock(const uint8_t* const* inputRows, int16_t* const* workRows,
                      int32_t width, float bw, float threshold, int32_t quality, RelaxBlock* block);
 
 // One sweep of the strip of `kernel.lanes` rows from row `top` (1, 1 + lanes, ...), border
-// columns included; what the kernel returns, non-zero when a pixel was visited.
+// columns included; returns how many of its pixels were visited.
 int32_t SweepStripOfBlock(const StripKernel& kernel, const RelaxBlock& block, int32_t top,
                           const StripPace* pace);

@@ -36,8 +36,9 @@ struct StripRows {
     const StripPace* pace; // null when no other strip runs at the same time
 };
 
-// Sweeps the strip once; border columns are the loop's. Returns how many pixels were visited
-// (a kernel that does not count, the portable one, returns 1 for any number), 0 for none.
+// Sweeps the strip once; border columns are the loop's. Every kernel returns how many pixels it
+// visited (0: the sweep changed nothing in the strip); a paced kernel that gave up early, those
+// it visited until then.
 using StripSweepFunction = int32_t (*)(const StripRows& strip);
 
 struct StripKernel {
@@ -50,6 +51,6 @@ struct StripKernel {
 // The plain kernel, eight rows at a time in general registers; runs anywhere.
 extern const StripKernel portableStripKernel;
 // Sixteen rows at a time in vectors, by instruction set. Each is callable only where
-// its instructions are (StripKernelAvailable).
+// its instructions are (RelaxKernelAvailable).
 extern const StripKernel sse2StripKernel;
 extern const StripKernel avx2StripKernel;

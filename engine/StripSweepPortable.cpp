@@ -48,8 +48,8 @@ template <int Lanes> struct LaneState {
 };
 
 // One step of the diagonal. Lanes run from the bottom lane up: lane k then reads the state of
-// lane k - 1 from the previous step and that of lane k + 1 from this one. Returns non-zero when a
-// pixel was visited.
+// lane k - 1 from the previous step and that of lane k + 1 from this one. Returns how many pixels
+// were visited.
 template <int Lanes, bool Guarded>
 inline uint32_t Step(const Strip& strip, LaneState<Lanes>& state, int32_t s) {
     uint32_t visited = 0;
@@ -96,7 +96,7 @@ inline uint32_t Step(const Strip& strip, LaneState<Lanes>& state, int32_t s) {
         if (k == Lanes - 1) {
             strip.belowActivity[x] |= static_cast<uint8_t>(wake);
         }
-        visited |= active;
+        visited += active != 0 ? 1u : 0u;
         state.left[k] = stored;
         state.value[k] = right;
         state.wake[k] = wake;
@@ -158,14 +158,14 @@ template <int Lanes> uint32_t SweepStrip(const Strip& strip) {
         state.wake[k] = 0;
     }
 
-    uint32_t touched = 0;
+    uint32_t visited = 0;
     uint32_t lastVisited = 0;
     const int32_t steadyEnd = width - 2;
     const int32_t lastStep = width - 2 + Lanes;
     int32_t s = 1;
     for (; s < Lanes && s <= lastStep; ++s) {
         lastVisited = Step<Lanes, true>(strip, state, s);
-        touched |= lastVisited;
+        visited += lastVisited;
     }
     while (s <= steadyEnd) {
         if (lastVisited == 0) {
@@ -184,13 +184,13 @@ template <int Lanes> uint32_t SweepStrip(const Strip& strip) {
             }
         }
         lastVisited = Step<Lanes, false>(strip, state, s);
-        touched |= lastVisited;
+        visited += lastVisited;
         ++s;
     }
     for (; s <= lastStep; ++s) {
-        touched |= Step<Lanes, true>(strip, state, s);
+        visited += Step<Lanes, true>(strip, state, s);
     }
-    return touched;
+    return visited;
 }
 
 uint32_t SweepStripOf(const Strip& strip, int32_t lanes) {
@@ -230,7 +230,7 @@ int32_t SweepPortable(const StripRows& rows) {
     strip.tpos = static_cast<uint32_t>(rows.tpos);
     strip.tposSpan = 2u * static_cast<uint32_t>(rows.tpos);
     strip.width = rows.width;
-    return SweepStripOf(strip, rows.count) != 0 ? 1 : 0;
+    return static_cast<int32_t>(SweepStripOf(strip, rows.count));
 }
 
 } // namespace

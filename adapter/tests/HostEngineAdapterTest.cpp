@@ -223,7 +223,7 @@ TEST_F(HostEngineAdapter, PreviewRunMakesNoHostCallOfItsOwn) {
     EXPECT_TRUE(session.Log().ProgressCalls().empty());
 
     RunSetup preview = run;
-    preview.inDialog = true;
+    preview.regionInMemory = true;
     const RunRecord expected = RunEngine(/*fast=*/false, AreaOf(source, area), preview);
     ASSERT_EQ(expected.result, 0);
     EXPECT_EQ(AreaOf(session.Output(), area).pixels, expected.output.pixels);

@@ -35,7 +35,7 @@ double SmoothOnce(const TestImage& photo) {
     host.source = &photo;
     host.servesInPlace = true;
     host.output = MakeImage(photo.height, photo.width, 3);
-    EngineSeam seam = MakeSeam(&host, 3.0f, 25.0f, 5, 0, 64 << 20, /*inDialog=*/false);
+    EngineSeam seam = MakeSeam(&host, 3.0f, 25.0f, 5, 0, 64 << 20, /*regionInMemory=*/false);
     seam.threads = 1;
     const auto start = std::chrono::steady_clock::now();
     const int16_t result = SmoothArea(&seam, photo.height, photo.width);

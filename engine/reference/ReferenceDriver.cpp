@@ -33,7 +33,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     if (height <= 0 || width <= 0 || planes <= 0) {
         return 0;
     }
-    bool inDialog = seam->inDialog;
+    bool regionInMemory = seam->regionInMemory;
 
     double gValue = (((double)budget - 65536.0) - 8.0 * (double)width * ((double)radius + 1.0)) /
                     (2.0 * (double)width * (double)(planes + 2));
@@ -45,7 +45,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
     } else {
         g = (int64_t)gValue;
     }
-    if (!inDialog && g > 256) {
+    if (!regionInMemory && g > 256) {
         g = 256;
     }
     // Consecutive bands share a row, so a band needs two rows to make progress.
@@ -92,7 +92,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
         int32_t readEnd = bandEnd + overlap < height ? bandEnd + overlap : height;
         int32_t readRows = readEnd - readStart;
 
-        if (!inDialog) {
+        if (!regionInMemory) {
             BandRequest request;
             request.sourceTop = (int16_t)(seam->filterTop + readStart);
             request.sourceBottom = (int16_t)(seam->filterTop + readEnd);
@@ -124,7 +124,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
                 }
             }
 
-            if (inDialog && seam->tickCount != nullptr) {
+            if (regionInMemory && seam->tickCount != nullptr) {
                 if (seam->tickCount(seam->context) > nextTick) {
                     nextTick = (int32_t)((uint32_t)seam->tickCount(seam->context) + 10u);
                     if (seam->toggleBusyLine != nullptr) {
@@ -158,7 +158,7 @@ int16_t SmoothImage(EngineSeam* seam, uint8_t** sourceRows, uint8_t** destRows, 
             MarkEdges(destRows + o, storage.input, bandEnd - o, width, planes, edgeLimit, mode);
         }
 
-        if (!inDialog) {
+        if (!regionInMemory) {
             seam->reportProgress(seam->context, (int32_t)j, (int32_t)bandCount);
         }
     }
@@ -185,7 +185,7 @@ int16_t SmoothArea(EngineSeam* seam, int32_t height, int32_t width) {
     uint8_t** sourceRows = lists;
     uint8_t** destRows = lists + height;
     std::memset(lists, 0, 2 * sizeof(uint8_t*) * (size_t)height);
-    if (seam->inDialog) {
+    if (seam->regionInMemory) {
         for (int32_t i = 0; i < height; i++) {
             sourceRows[i] = seam->sourcePixels + (ptrdiff_t)i * seam->sourceRowStride;
             destRows[i] = seam->destPixels + (ptrdiff_t)i * seam->destRowStride;

@@ -83,7 +83,7 @@ TEST(BandDriver, PreviewUsesTheUncappedBandHeight) {
     TestImage image = MakeImage(400, 1000, 3, 12);
     RunSetup setup;
     setup.bufferBudget = 8000000;
-    setup.inDialog = true;
+    setup.regionInMemory = true;
     const RunRecord run = RunEngine(true, image, setup);
     ASSERT_EQ(run.result, 0);
     EXPECT_TRUE(run.requests.empty());
@@ -173,7 +173,7 @@ TEST(BandDriver, PreviewAndHostRunAgreeWhenTheirBandsAgree) {
     setup.mode = 2;
     setup.bufferBudget = BudgetForBandHeight(6, 11, 3, setup.radius);
     const RunRecord host = RunEngine(true, image, setup);
-    setup.inDialog = true;
+    setup.regionInMemory = true;
     const RunRecord preview = RunEngine(true, image, setup);
     ASSERT_EQ(host.result, 0);
     ASSERT_EQ(preview.result, 0);
@@ -209,9 +209,9 @@ TEST(BandDriver, EveryRefusedAllocationGivesMinus108AndLeaksNothing) {
     std::mt19937 random(12);
     const TestImage image = MakeRandomImage(random, 12, 9, 3);
     for (const EngineUnderTest& engine : engines) {
-        for (bool inDialog : {false, true}) {
+        for (bool regionInMemory : {false, true}) {
             RunSetup setup;
-            setup.inDialog = inDialog;
+            setup.regionInMemory = regionInMemory;
             setup.bufferBudget = BudgetForBandHeight(4, 9, 3, setup.radius);
             const RunRecord full = RunEngine(engine.fast, image, setup);
             ASSERT_EQ(full.result, 0);
@@ -235,7 +235,7 @@ TEST(BandDriver, BandHeightBelowTwoFailsBeforeAnyWorkingStorage) {
     // The budget term per row for width 10 and 1 plane is 60 bytes.
     struct HeightCase {
         int32_t g;
-        bool inDialog;
+        bool regionInMemory;
     };
     const HeightCase cases[] = {{1, false}, {0, false}, {-5, false},
                                 {1, true},  {0, true},  {-5, true}};
@@ -243,11 +243,11 @@ TEST(BandDriver, BandHeightBelowTwoFailsBeforeAnyWorkingStorage) {
     for (const EngineUnderTest& engine : engines) {
         for (const HeightCase& c : cases) {
             RunSetup setup;
-            setup.inDialog = c.inDialog;
+            setup.regionInMemory = c.regionInMemory;
             setup.bufferBudget = BudgetForBandHeight(c.g, 10, 1, setup.radius);
-            ASSERT_EQ(
-                PlanBands(8, 10, 1, setup.radius, setup.bufferBudget / 2, c.inDialog).bandHeight,
-                c.g);
+            ASSERT_EQ(PlanBands(8, 10, 1, setup.radius, setup.bufferBudget / 2, c.regionInMemory)
+                          .bandHeight,
+                      c.g);
             const RunRecord run = RunEngine(engine.fast, image, setup);
             EXPECT_EQ(run.result, -108) << engine.name << " g " << c.g;
             EXPECT_EQ(run.allocations, 1) << engine.name << " g " << c.g << ": the lists only";
@@ -261,10 +261,10 @@ TEST(BandDriver, EmptyAreaSucceedsWithoutTouchingAnything) {
     const int32_t shapes[][2] = {{0, 5}, {5, 0}, {0, 0}};
     for (const EngineUnderTest& engine : engines) {
         for (const auto& shape : shapes) {
-            for (bool inDialog : {false, true}) {
+            for (bool regionInMemory : {false, true}) {
                 const TestImage image = MakeImage(shape[0], shape[1], 3, 1);
                 RunSetup setup;
-                setup.inDialog = inDialog;
+                setup.regionInMemory = regionInMemory;
                 const RunRecord run = RunEngine(engine.fast, image, setup);
                 EXPECT_EQ(run.result, 0) << engine.name;
                 EXPECT_TRUE(run.requests.empty()) << engine.name;
@@ -335,7 +335,7 @@ TEST(BandDriver, PreviewBlinksTheBusyLineAtMostEveryTenTicks) {
     for (const EngineUnderTest& engine : engines) {
         for (const PacingCase& c : cases) {
             RunSetup setup;
-            setup.inDialog = true;
+            setup.regionInMemory = true;
             setup.tickStep = c.tickStep;
             setup.bufferBudget = BudgetForBandHeight(4, 6, 4, setup.radius);
             const RunRecord run = RunEngine(engine.fast, image, setup);
@@ -347,7 +347,7 @@ TEST(BandDriver, PreviewBlinksTheBusyLineAtMostEveryTenTicks) {
         }
 
         RunSetup setup;
-        setup.inDialog = true;
+        setup.regionInMemory = true;
         setup.bufferBudget = BudgetForBandHeight(4, 6, 4, setup.radius);
         setup.tickStep = 0;
         EXPECT_EQ(RunEngine(engine.fast, image, setup).busyBlinks, 0) << engine.name;

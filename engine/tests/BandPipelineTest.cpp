@@ -3,6 +3,9 @@
 // order with destination-only requests, every host call on the caller's thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -100,6 +103,43 @@ TEST_P(BandPipeline, HostErrorWhileWritingEndsTheRunWithEveryThreadJoined) {
         EXPECT_EQ(failed.threadsJoined, failed.threadsStarted) << what;
         EXPECT_EQ(failed.leaked, 0) << what;
     }
+}
+
+// A worker that starts late does not hold the run up: the caller's thread smooths the band-planes
+// that wait while it has nothing to fetch, and writes the first band back before the worker has
+// done anything. The worker waits for that write, or for a long time when the caller leaves all
+// the smoothing to it (the fault this shows).
+TEST(BandPipelineCaller, SmoothsWhileTheWaitingBandPlanesCoverEveryWorker) {
+    std::mt19937 random(24);
+    const TestImage image = MakeRandomImage(random, 2000, 24, 3);
+    RunSetup setup = SetupFor(LayoutCase{"ThreePlanes", 3, roomy, 0}, image);
+    setup.threads = 1;
+    const RunRecord alone = RunEngine(true, image, setup);
+    ASSERT_EQ(alone.result, engineNoError);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool written = false;
+    bool releasedByTheWrite = false;
+    setup.serving = [&](const BandRequest& request) {
+        if (request.destBottom > request.destTop) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            written = true;
+            changed.notify_all();
+        }
+    };
+    setup.beforeWorkerRuns = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        releasedByTheWrite =
+            changed.wait_for(lock, std::chrono::seconds(30), [&] { return written; });
+    };
+    setup.threads = 2;
+    const RunRecord run = RunEngine(true, image, setup);
+    EXPECT_EQ(run.result, engineNoError);
+    EXPECT_TRUE(run.output.pixels == alone.output.pixels);
+    ASSERT_EQ(run.threadsStarted, 1);
+    EXPECT_EQ(run.threadsJoined, 1);
+    EXPECT_TRUE(releasedByTheWrite) << "the first band waited for the late worker";
+    EXPECT_FALSE(run.calledOffCaller);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BandPipeline,

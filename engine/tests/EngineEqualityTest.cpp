@@ -65,7 +65,7 @@ RandomCase MakeRandomCase(std::mt19937& random, int32_t maxSide) {
     const int16_t qualities[] = {5, 15, 40, 1, 2, 0};
     c.setup.quality = qualities[std::uniform_int_distribution<int>(0, 8)(random) % 6];
     c.setup.mode = static_cast<int16_t>(std::uniform_int_distribution<int>(0, 2)(random));
-    c.setup.inDialog = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+    c.setup.regionInMemory = std::uniform_int_distribution<int>(0, 3)(random) == 0;
     c.setup.filterTop = static_cast<int16_t>(std::uniform_int_distribution<int>(0, 300)(random));
     // Often a budget so tight that the area takes many bands of a few rows.
     const int32_t g = std::uniform_int_distribution<int32_t>(2, 24)(random);
@@ -77,7 +77,7 @@ RandomCase MakeRandomCase(std::mt19937& random, int32_t maxSide) {
         " planes=" + std::to_string(planes) + " radius=" + std::to_string(c.setup.radius) +
         " threshold=" + std::to_string(c.setup.threshold) +
         " quality=" + std::to_string(c.setup.quality) + " mode=" + std::to_string(c.setup.mode) +
-        " preview=" + std::to_string(c.setup.inDialog) +
+        " preview=" + std::to_string(c.setup.regionInMemory) +
         " budget=" + std::to_string(c.setup.bufferBudget);
     return c;
 }

@@ -32,7 +32,7 @@ TEST_P(EngineStop, AsksOnTheCallersThreadAndStopsWhereTold) {
     const TestImage image = MakeRandomImage(random, 120, 90, c.planes);
     RunSetup setup;
     setup.quality = 15;
-    setup.inDialog = true;
+    setup.regionInMemory = true;
     setup.threads = c.threads;
     const RunRecord unasked = RunEngine(true, image, setup);
     ASSERT_EQ(unasked.result, engineNoError);

@@ -116,6 +116,9 @@ void RecordProgress(void* context, int32_t done, int32_t total) {
 
 int32_t Ticks(void* context) {
     TestHost* host = static_cast<TestHost*>(context);
+    if (std::this_thread::get_id() != host->caller) {
+        host->calledOffCaller = true;
+    }
     ++host->tickCalls;
     host->ticks += host->tickStep;
     return host->ticks;
@@ -123,6 +126,9 @@ int32_t Ticks(void* context) {
 
 void Blink(void* context) {
     TestHost* host = static_cast<TestHost*>(context);
+    if (std::this_thread::get_id() != host->caller) {
+        host->calledOffCaller = true;
+    }
     ++host->busyBlinks;
     host->blinkTicks.push_back(host->ticks);
 }
@@ -163,6 +169,12 @@ void* StartThread(void* context, void (*run)(void*), void* argument) {
         return nullptr;
     }
     ++service.started;
+    if (service.beforeRun) {
+        return new std::thread([run, argument, before = service.beforeRun] {
+            before();
+            run(argument);
+        });
+    }
     return new std::thread(run, argument);
 }
 
@@ -176,13 +188,13 @@ void JoinThread(void* context, void* thread) {
 } // namespace
 
 EngineSeam MakeSeam(TestHost* host, float radius, float threshold, int16_t quality, int16_t mode,
-                    int32_t bufferBudget, bool inDialog) {
+                    int32_t bufferBudget, bool regionInMemory) {
     EngineSeam seam = {};
     seam.destFirstPlane = 0;
     seam.destLastPlane = static_cast<int16_t>(host->source->planes - 1);
     seam.bufferBudget = bufferBudget;
     seam.filterTop = host->filterTop;
-    if (inDialog) {
+    if (regionInMemory) {
         seam.sourcePixels = const_cast<uint8_t*>(host->source->pixels.data());
         seam.sourceRowStride = host->source->stride;
         seam.destPixels = host->output.pixels.data();
@@ -192,7 +204,7 @@ EngineSeam MakeSeam(TestHost* host, float radius, float threshold, int16_t quali
     seam.threshold = threshold;
     seam.quality = quality;
     seam.mode = mode;
-    seam.inDialog = inDialog;
+    seam.regionInMemory = regionInMemory;
     seam.context = host;
     seam.requestBand = ServeBand;
     seam.reportProgress = RecordProgress;
@@ -216,8 +228,9 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     host.tickStep = setup.tickStep;
     host.allocator.failAt = setup.failAllocation;
     host.threadService.failFrom = setup.failThreadFrom;
+    host.threadService.beforeRun = setup.beforeWorkerRuns;
     EngineSeam seam = MakeSeam(&host, setup.radius, setup.threshold, setup.quality, setup.mode,
-                               setup.bufferBudget, setup.inDialog);
+                               setup.bufferBudget, setup.regionInMemory);
     seam.threads = setup.threads;
     if (!setup.withBusyLine) {
         seam.toggleBusyLine = nullptr;

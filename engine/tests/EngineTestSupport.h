@@ -44,6 +44,7 @@ struct ThreadService {
     int32_t attempts = 0;
     int32_t started = 0;
     int32_t joined = 0;
+    std::function<void()> beforeRun; // on each started thread, before the engine's work
 };
 
 // Plays the host for band requests: each request gets freshly allocated copies of the requested
@@ -78,7 +79,8 @@ struct TestHost {
     std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> askedOffCaller{
         false}; // a question came from another thread than the caller's
-    std::atomic<bool> calledOffCaller{false}; // a request or report came from another thread
+    // A request, a report, a tick or a blink came from another thread.
+    std::atomic<bool> calledOffCaller{false};
     CountingAllocator allocator;
     ThreadService threadService;
 
@@ -88,7 +90,7 @@ struct TestHost {
 // A seam wired to `host`, with the parameters given. For preview runs the whole region is
 // delivered up front from host.source into host.output.
 EngineSeam MakeSeam(TestHost* host, float radius, float threshold, int16_t quality, int16_t mode,
-                    int32_t bufferBudget, bool inDialog);
+                    int32_t bufferBudget, bool regionInMemory);
 
 // The pieces of a run that the two engines must agree on.
 struct RunRecord {
@@ -120,7 +122,7 @@ struct RunSetup {
     int16_t quality = 5;
     int16_t mode = 0;
     int32_t bufferBudget = 8000000;
-    bool inDialog = false;
+    bool regionInMemory = false;
     int16_t filterTop = 0;
     int64_t failAllocation = 0;
     int32_t failAtRequest = 0;
@@ -132,6 +134,7 @@ struct RunSetup {
     bool asksToStop = false;    // the seam has a shouldStop, answering yes at stopAtAsk
     int64_t stopAtAsk = 0;
     std::function<void(const BandRequest&)> serving; // see TestHost
+    std::function<void()> beforeWorkerRuns;          // see ThreadService
 };
 
 // Runs the engine (fast or reference) over `image`; the output starts as `outputFill` everywhere.

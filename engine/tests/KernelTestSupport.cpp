@@ -2,6 +2,7 @@
 
 #include "engine/PassSchedule.h"
 #include "engine/RelaxKernel.h"
+#include "engine/StripSweep.h"
 #include "engine/reference/ReferenceEngine.h"
 
 namespace {
@@ -102,6 +103,50 @@ void RunRelaxPlane(const KernelUnderTest& kernel, KernelBlock& block,
         reference::RelaxPlane(p.input.data(), p.work.data(), p.activity.data(), t, block.rows,
                               block.width, bw, threshold, quality);
     }
+}
+
+std::vector<int64_t> VisitsBySweep(const KernelUnderTest& kernel, KernelBlock& block,
+                                   const std::function<int32_t(int32_t d)>& table, float bw,
+                                   float threshold, int32_t sweeps) {
+    std::vector<int64_t> visits;
+    if (!kernel.fast) {
+        // The reference counts its visits over a whole call: n sweeps from the same start, less
+        // the n - 1 before them.
+        const KernelBlock start = block;
+        int64_t before = 0;
+        for (int32_t n = 1; n <= sweeps; ++n) {
+            block = start;
+            reference::workCounts = {};
+            RunRelaxPlane(kernel, block, table, bw, threshold, n);
+            visits.push_back(reference::workCounts.visits - before);
+            before = reference::workCounts.visits;
+        }
+        return visits;
+    }
+    Pointers p = PointersOf(block);
+    p.work[0] = p.work[1];
+    p.work[block.rows - 1] = p.work[block.rows - 2];
+    std::vector<int32_t> storage(relaxTableEntries, garbage);
+    int32_t* t = storage.data() + relaxTableCentre;
+    for (int32_t d = -8191; d <= 8191; ++d) {
+        t[d] = table(d);
+    }
+    ExtendResponseTable(t);
+    const KernelChoiceScope choice(kernel);
+    RelaxBlock relax;
+    if (!StartRelaxBlock(p.input.data(), p.work.data(), p.activity.data(), t, block.rows,
+                         block.width, bw, threshold, sweeps, &relax)) {
+        return visits;
+    }
+    const StripKernel& strips = CurrentStripKernel();
+    for (int32_t n = 0; n < sweeps; ++n) {
+        int64_t sweep = 0;
+        for (int32_t top = 1; top <= block.rows - 2; top += strips.lanes) {
+            sweep += SweepStripOfBlock(strips, relax, top, nullptr);
+        }
+        visits.push_back(sweep);
+    }
+    return visits;
 }
 
 int32_t RunSchedule(const KernelUnderTest& kernel, KernelBlock& block, float radius,

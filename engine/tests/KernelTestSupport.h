@@ -43,6 +43,13 @@ void RunRelaxPlane(const KernelUnderTest& kernel, KernelBlock& block,
                    const std::function<int32_t(int32_t d)>& table, float bw, float threshold,
                    int32_t quality);
 
+// The pixels each of `sweeps` sweeps visits (0 for those after the first that visits none), as
+// the engine's kernel reports them strip by strip or as the reference counts them; the block as
+// RunRelaxPlane leaves it.
+std::vector<int64_t> VisitsBySweep(const KernelUnderTest& kernel, KernelBlock& block,
+                                   const std::function<int32_t(int32_t d)>& table, float bw,
+                                   float threshold, int32_t sweeps);
+
 // One RunPassSchedule call over the block; returns the pass count.
 int32_t RunSchedule(const KernelUnderTest& kernel, KernelBlock& block, float radius,
                     float threshold, int32_t quality,

@@ -1,11 +1,14 @@
 // The relaxation kernel: sweeps, activity, clamps and the odd shapes of block.
 #include <gtest/gtest.h>
 
+#include <cpuid.h>
+
 #include <random>
 #include <vector>
 
 #include "engine/EngineConstants.h"
 #include "engine/ResponseTable.h"
+#include "engine/StripSweep.h"
 #include "engine/tests/KernelTestSupport.h"
 
 namespace {
@@ -219,6 +222,78 @@ TEST(RelaxPlane, WakesReachTheRowAboveNextSweepAndTheOthersThisSweep) {
         };
         EXPECT_EQ(InteriorActivity(block), expected) << kernel.name;
     }
+}
+
+// Every strip sweep answers with the pixels it visited, the number the reference counts, so the
+// sweep loop and the threads' wavefront can rely on one contract whichever kernel runs.
+TEST(StripSweeps, EveryKernelCountsThePixelsItVisitsAsTheReferenceDoes) {
+    struct Shape {
+        int32_t rows;
+        int32_t width;
+    };
+    // One interior row or column, strips of one, of less than eight and of more than sixteen
+    // rows, widths under, at and past the vector kernels' blocks.
+    const Shape shapes[] = {{3, 3}, {3, 40}, {7, 9}, {12, 24}, {18, 33}, {21, 70}, {40, 130}};
+    const FirstPassTable table;
+    std::mt19937 random(1907);
+    for (const Shape& shape : shapes) {
+        KernelBlock start(shape.rows, shape.width);
+        // Flat patches (settle at once) beside noise (stays busy), so counts differ by sweep.
+        std::uniform_int_distribution<int> noise(0, 60);
+        start.Fill([&](int32_t y, int32_t x) {
+            return static_cast<uint8_t>(((x / 5 + y / 4) % 2 == 0) ? 128 : 100 + noise(random));
+        });
+        KernelBlock expectedBlock = start;
+        const std::vector<int64_t> expected =
+            VisitsBySweep(kernels.back(), expectedBlock, table, table.bw, 25.0f, 4);
+        ASSERT_FALSE(kernels.back().fast);
+        for (const KernelUnderTest& kernel : EngineKernels()) {
+            KernelBlock block = start;
+            const std::vector<int64_t> visits =
+                VisitsBySweep(kernel, block, table, table.bw, 25.0f, 4);
+            EXPECT_EQ(visits, expected)
+                << kernel.name << " on " << shape.rows << " x " << shape.width;
+            EXPECT_EQ(block.work, expectedBlock.work)
+                << kernel.name << " on " << shape.rows << " x " << shape.width;
+        }
+    }
+}
+
+// Whether the processor and the system offer AVX2, read here straight from the processor: its
+// feature bits, and the system's word that it saves the vector registers' upper halves.
+bool ProcessorReportsAvx2() {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
+        return false;
+    }
+    const bool avx = (c & bit_AVX) != 0;
+    const bool savedBySystem = (c & bit_OSXSAVE) != 0;
+    if (!avx || !savedBySystem) {
+        return false;
+    }
+    unsigned low = 0;
+    unsigned high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 6u) != 6u) {
+        return false;
+    }
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
+        return false;
+    }
+    return (b & bit_AVX2) != 0;
+}
+
+TEST(StripSweeps, TheAvx2KernelIsOfferedExactlyWhereTheProcessorHasIt) {
+    EXPECT_EQ(RelaxKernelAvailable(relaxKernelAvx2), ProcessorReportsAvx2());
+    EXPECT_TRUE(RelaxKernelAvailable(relaxKernelPortable));
+    EXPECT_TRUE(RelaxKernelAvailable(relaxKernelSse2));
+    EXPECT_EQ(ChooseRelaxKernel(relaxKernelAvx2), ProcessorReportsAvx2());
+    ChooseRelaxKernel(relaxKernelAutomatic);
+    // The automatic choice is the widest there is.
+    EXPECT_STREQ(CurrentStripKernel().name, ProcessorReportsAvx2() ? "avx2" : "sse2");
 }
 
 } // namespace

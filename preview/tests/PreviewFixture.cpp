@@ -101,7 +101,7 @@ Image8 EngineOnArea(const Image8& image, const PreviewRect& area, float radius, 
     seam.threshold = threshold;
     seam.quality = quality;
     seam.mode = mode;
-    seam.inDialog = true;
+    seam.regionInMemory = true;
     EXPECT_EQ(SmoothArea(&seam, height, width), 0);
     return result;
 }

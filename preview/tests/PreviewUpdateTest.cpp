@@ -2,7 +2,12 @@
 // the filter area in view as an area of its own, and the requests each zoom makes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "contract/HostRecord.h"
+#include "engine/EngineSeam.h"
+#include "engine/reference/ReferenceEngine.h"
+#include "host/core/SessionObserver.h"
 #include "preview/PreviewZoom.h"
 #include "preview/tests/PreviewFixture.h"
 #include "state/FilterGlobals.h"
@@ -185,6 +190,107 @@ TEST_F(PreviewZoomLevels, FilteringLeavesTheHostsDestinationAsDelivered) {
     });
     EXPECT_EQ(session->Output(), session->Source());
 }
+
+// A budget that cuts the whole of a 960 x 720 image into three bands of 250 rows (the driver
+// takes half of it), with room for the preview to smooth them at once.
+constexpr int32_t threeBandsBudget = 2 * (65536 + 8 * 960 * 4 + 2 * 960 * 5 * 250 + 960 * 5);
+
+// The plain reference engine's preview run over `area` with that budget.
+Image8 ReferenceOnArea(const Image8& image, const PreviewRect& area) {
+    const int32_t width = area.right - area.left;
+    const int32_t height = area.bottom - area.top;
+    Image8 source(width, height, image.planes);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            for (int32_t p = 0; p < image.planes; ++p) {
+                source.At(x, y, p) = image.At(area.left + x, area.top + y, p);
+            }
+        }
+    }
+    Image8 result = source;
+    EngineSeam seam = {};
+    seam.destLastPlane = int16_t(image.planes - 1);
+    seam.bufferBudget = threeBandsBudget;
+    seam.sourcePixels = source.pixels.data();
+    seam.sourceRowStride = int32_t(source.RowBytes());
+    seam.destPixels = result.pixels.data();
+    seam.destRowStride = int32_t(result.RowBytes());
+    seam.radius = 3.0f;
+    seam.threshold = 25.0f;
+    seam.quality = 5;
+    seam.regionInMemory = true;
+    EXPECT_EQ(reference::SmoothArea(&seam, height, width), 0);
+    return result;
+}
+
+// Every call the host gets, on the thread that runs the module's calls or another.
+class CallingThreads final : public veltane::host::SessionObserver {
+public:
+    std::optional<int16_t> AnswerRequest(const veltane::host::RegionRequest&) override {
+        Note();
+        return std::nullopt;
+    }
+    void ProgressReported(const veltane::host::ProgressCall&) override { Note(); }
+    bool CancelRequested() override {
+        Note();
+        return false;
+    }
+    int16_t Displayed(const veltane::host::DisplayCall&) override {
+        Note();
+        ++displays;
+        return 0;
+    }
+    const DWORD expected = GetCurrentThreadId();
+    int32_t calls = 0;
+    int32_t displays = 0;
+    int32_t offThread = 0;
+
+private:
+    void Note() {
+        ++calls;
+        offThread += GetCurrentThreadId() != expected;
+    }
+};
+
+class PreviewBandsOnThreads : public PreviewTest, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(PreviewBandsOnThreads, TheWholeImageInBandsShowsTheReferenceEngineCalledFromOneThread) {
+    static const Image8 image = NoisyImage(960, 720, 3, 61);
+    static const Image8 reference = ReferenceOnArea(image, PreviewRect{0, 0, 720, 960});
+    RunSetup setup;
+    setup.source = image;
+    setup.engineThreads = GetParam();
+    Configure(std::move(setup));
+    session->Record().bufferBudget = threeBandsBudget;
+    CallingThreads threads;
+    session->Attach(threads);
+    InModuleCall([&] {
+        PreviewState& state = previewState;
+        while (state.reduction < state.maxReduction) {
+            ZoomOut(dialog);
+        }
+        displays.clear();
+        Paint();
+        ASSERT_FALSE(state.needsUpdate);
+        ASSERT_EQ(state.filterInView, (PreviewRect{0, 0, 720, 960})) << "the whole image in view";
+        const CapturedDisplay& shown = LastDisplay();
+        const Image8 expected =
+            ExpectedView(image, state.viewRect, state.filterInView, reference, state.magnification,
+                         state.reduction, shown.colour.width, shown.colour.height);
+        int32_t wrong = 0;
+        for (size_t i = 0; i < expected.pixels.size(); ++i) {
+            wrong += expected.pixels[i] != shown.colour.pixels[i];
+        }
+        EXPECT_EQ(wrong, 0) << "bytes that differ from the reference engine";
+    });
+    EXPECT_GT(threads.displays, 0);
+    EXPECT_EQ(threads.offThread, 0) << "of " << threads.calls << " host calls";
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, PreviewBandsOnThreads, testing::Values(1, 2, 4, 15),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return "On" + std::to_string(info.param) + "Threads";
+                         });
 
 } // namespace
 } // namespace preview_testing

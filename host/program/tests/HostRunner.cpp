@@ -2,12 +2,16 @@
 
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include <windows.h>
 
 #include "host/program/TextEncoding.h"
 
 namespace {
+
+// How long one run of krfhost.exe may take before it is given up.
+constexpr DWORD hostPatience = 45000;
 
 // Quotes one argument for CommandLineToArgvW.
 std::wstring Quoted(const std::wstring& argument) {
@@ -102,7 +106,22 @@ HostOutcome RunKrfhostWith(const std::vector<std::string>& arguments, const std:
         CloseHandle(err);
         throw std::runtime_error("cannot start krfhost.exe");
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // A run that never ends is stopped well inside the limit of a test, and the test fails with
+    // what it printed so far rather than being killed with nothing to show.
+    if (WaitForSingleObject(process.hProcess, hostPatience) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        const std::string printed = "; out: " + ReadBack(out) + "; err: " + ReadBack(err);
+        CloseHandle(out);
+        CloseHandle(err);
+        if (in != INVALID_HANDLE_VALUE) {
+            CloseHandle(in);
+        }
+        throw std::runtime_error("krfhost.exe did not end within " +
+                                 std::to_string(hostPatience / 1000) + " s" + printed);
+    }
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hThread);
