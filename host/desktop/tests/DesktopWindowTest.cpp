@@ -57,7 +57,7 @@ protected:
             // the field's selected text, then Enter for the default button.
             SendMessageW(dialog, WM_NEXTDLGCTL,
                          reinterpret_cast<WPARAM>(GetDlgItem(dialog, radiusFieldItem)), TRUE);
-            driver.TypeText(radius);
+            driver.TypeText(radius, dialog);
             driver.PressKeys({VK_RETURN}, false, dialog);
         }
         driver.Settle();
@@ -219,7 +219,7 @@ TEST_F(DesktopWindow, TheModulesAboutBoxOpensAndAClickClosesIt) {
     EXPECT_EQ(GetWindow(about, GW_OWNER), driver.Main());
     RECT box{};
     GetWindowRect(about, &box);
-    DesktopDriver::ClickAt(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    driver.Click(about, POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
     EXPECT_TRUE(driver.Settle());
     EXPECT_FALSE(IsWindow(about));
 }
