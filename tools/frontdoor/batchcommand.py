@@ -69,8 +69,20 @@ def cmd_batch(root, arguments):
         from frontdoor import batchhosts
 
         return batchhosts.run(root, options, jobs, to_run, signals)
-    os.makedirs(options.out, exist_ok=True)
-    return run_here(root, krfhost, kinds, options, jobs, to_run, len(skipped), signals)
+    out = os.path.abspath(options.out)  # the run may leave the working folder
+    made = not os.path.exists(out)
+    os.makedirs(out, exist_ok=True)
+    try:
+        return run_here(root, krfhost, kinds, options, jobs, to_run, len(skipped), signals)
+    finally:
+        # A folder this batch made and left empty (the workers refused the options, or every
+        # image failed) is not left behind as if something had been written.
+        if made:
+            try:
+                os.rmdir(out)
+            except OSError:
+                pass
+
 
 
 def run_here(root, krfhost, kinds, options, jobs, to_run, skipped, signals):

@@ -247,7 +247,7 @@ d|veltane: batch: --out DIR is missing
 --out o --dialog d|veltane: batch: --dialog belongs to a single run
 --out o --radius 500 d|--radius
 EOF
-    [[ -z "$(ls -A o 2>/dev/null)" ]] || fail "a wrong command line wrote $(ls o)"
+    [[ ! -e o ]] || fail "a wrong command line left the folder o: $(ls -A o)"
 }
 
 # Two machines through GNU parallel: a stand-in for ssh runs each command in a mount namespace
