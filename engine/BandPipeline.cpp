@@ -129,6 +129,15 @@ void ReleaseSlots(const EngineSeam* seam, Pipeline* pipeline) {
     EngineRelease(seam, pipeline->slots);
 }
 
+void ReleasePipeline(const EngineSeam* seam, Pipeline* pipeline) {
+    for (int32_t g = 1; g < pipeline->setCount; ++g) {
+        ReleaseStorage(seam, &pipeline->sets[g]);
+    }
+    ReleaseSlots(seam, pipeline);
+    EngineRelease(seam, pipeline->sets);
+    EngineRelease(seam, pipeline->workers);
+}
+
 // Everything but set 0, which the caller owns; all or nothing.
 bool AcquirePipeline(const EngineSeam* seam, const BandPlan& plan, PipelineShape shape,
                      int32_t width, int32_t planes, Pipeline* pipeline) {
@@ -174,26 +183,8 @@ bool AcquirePipeline(const EngineSeam* seam, const BandPlan& plan, PipelineShape
     if (whole) {
         return true;
     }
-    if (pipeline->sets != nullptr) {
-        for (int32_t g = 1; g < pipeline->setCount; ++g) {
-            ReleaseStorage(seam, &pipeline->sets[g]);
-        }
-    }
-    if (pipeline->slots != nullptr) {
-        ReleaseSlots(seam, pipeline);
-    }
-    EngineRelease(seam, pipeline->sets);
-    EngineRelease(seam, pipeline->workers);
+    ReleasePipeline(seam, pipeline);
     return false;
-}
-
-void ReleasePipeline(const EngineSeam* seam, Pipeline* pipeline) {
-    for (int32_t g = 1; g < pipeline->setCount; ++g) {
-        ReleaseStorage(seam, &pipeline->sets[g]);
-    }
-    ReleaseSlots(seam, pipeline);
-    EngineRelease(seam, pipeline->sets);
-    EngineRelease(seam, pipeline->workers);
 }
 
 void StartWorkers(const EngineSeam* seam, Pipeline* pipeline) {

@@ -120,6 +120,17 @@ void WorkerMain(void* argument) {
     }
 }
 
+void ReleaseRun(const EngineSeam* seam, PreviewRun* run) {
+    for (int32_t g = 1; g < run->setCount; ++g) {
+        ReleaseStorage(seam, &run->sets[g]);
+    }
+    EngineRelease(seam, run->aside);
+    EngineRelease(seam, run->planesLeft);
+    EngineRelease(seam, run->edgeList);
+    EngineRelease(seam, run->sets);
+    EngineRelease(seam, run->workers);
+}
+
 // Everything but set 0, which the caller owns; all or nothing.
 bool AcquireRun(const EngineSeam* seam, int32_t threads, PreviewRun* run) {
     const BandPlan& plan = *run->plan;
@@ -149,26 +160,8 @@ bool AcquireRun(const EngineSeam* seam, int32_t threads, PreviewRun* run) {
         }
         return true;
     }
-    for (int32_t g = 1; g < run->setCount; ++g) {
-        ReleaseStorage(seam, &run->sets[g]);
-    }
-    EngineRelease(seam, run->aside);
-    EngineRelease(seam, run->planesLeft);
-    EngineRelease(seam, run->edgeList);
-    EngineRelease(seam, run->sets);
-    EngineRelease(seam, run->workers);
+    ReleaseRun(seam, run);
     return false;
-}
-
-void ReleaseRun(const EngineSeam* seam, PreviewRun* run) {
-    for (int32_t g = 1; g < run->setCount; ++g) {
-        ReleaseStorage(seam, &run->sets[g]);
-    }
-    EngineRelease(seam, run->aside);
-    EngineRelease(seam, run->planesLeft);
-    EngineRelease(seam, run->edgeList);
-    EngineRelease(seam, run->sets);
-    EngineRelease(seam, run->workers);
 }
 
 void StartWorkers(const EngineSeam* seam, PreviewRun* run) {
