@@ -1,5 +1,6 @@
 #include "host/program/BatchProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,23 +21,13 @@ std::string Number(double value) {
     return Json(value).dump();
 }
 
+// A job names its format as the extension of a file written in it, in lower case.
 std::optional<ImageFormat> FormatNamed(const std::string& name) {
-    if (name == "png") {
-        return ImageFormat::png;
+    if (name.empty() || !std::all_of(name.begin(), name.end(),
+                                     [](char letter) { return letter >= 'a' && letter <= 'z'; })) {
+        return std::nullopt;
     }
-    if (name == "bmp") {
-        return ImageFormat::bmp;
-    }
-    if (name == "tga") {
-        return ImageFormat::tga;
-    }
-    if (name == "pam") {
-        return ImageFormat::pnm;
-    }
-    if (name == "jpg" || name == "jpeg") {
-        return ImageFormat::jpeg;
-    }
-    return std::nullopt;
+    return OutputFormatOf("output." + name);
 }
 
 std::string Field(const Json& job, const char* name) {
