@@ -36,8 +36,8 @@ struct Run {
     int jobs;
     uint64_t budget;
     uint64_t jobBytes;
-    // Read of job 3, filter of job 2 and write of job 1 wait for each other, which only a
-    // pipeline that overlaps them lets happen.
+    // Read of job 3 and filter of job 2 stay in progress until write of job 1 has seen them
+    // both begun, which only a pipeline that overlaps the three lets happen.
     bool meetInTheMiddle;
     // While job 1 is written, a pipeline that held too many jobs would have read this many and
     // one more: the writer gives it a moment to do so, which a right one lets pass unused.
@@ -63,7 +63,7 @@ void RunJobs(const Run& run, Observed& seen) {
         seen.readThreads.push_back(std::this_thread::get_id());
         seen.changed.notify_all();
         if (run.meetInTheMiddle && job->number == 3) {
-            seen.WaitFor(lock, [&] { return seen.filtered == 2 && seen.writeOrder.empty(); });
+            seen.WaitFor(lock, [&] { return seen.allThreeMet; });
         }
         return job;
     };
@@ -74,15 +74,17 @@ void RunJobs(const Run& run, Observed& seen) {
         seen.filterThreads.push_back(std::this_thread::get_id());
         seen.changed.notify_all();
         if (run.meetInTheMiddle && number == 2) {
-            seen.WaitFor(lock, [&] { return seen.read == 3 && seen.writeOrder.empty(); });
+            seen.WaitFor(lock, [&] { return seen.allThreeMet; });
         }
     };
     stages.write = [&](PipelineJob& base) {
         const int number = static_cast<TestJob&>(base).number;
         std::unique_lock lock(seen.mutex);
         if (run.meetInTheMiddle && number == 1) {
+            // Said under the lock, so that the read and the filter waiting for it see it.
             seen.allThreeMet =
                 seen.WaitFor(lock, [&] { return seen.read == 3 && seen.filtered == 2; });
+            seen.changed.notify_all();
         }
         if (run.probeAhead > 0 && number == 1) {
             seen.changed.wait_for(lock, std::chrono::milliseconds(300),
