@@ -164,10 +164,7 @@ void WriteJob(BatchJob& job, const WorkerSetup& setup,
         job.pending->Write(EncodeImage(job.output, job.format, job.inputs.description.kind));
         job.output = Image8();
     });
-    LockCommits();
-    struct Unlock {
-        ~Unlock() { UnlockCommits(); }
-    } unlock;
+    const CommitsLocked locked;
     Attempt(job, [&] {
         PendingFile* const files[] = {job.pending.get()};
         CommitTogether(files);

@@ -182,6 +182,7 @@ void PendingFile::Open() {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         throw JobError("cannot write " + name_ + ": it is a folder");
     }
+    const CommitsLocked locked; // an interrupt finds the file marked for deletion or not made
     // A name that is taken (by a file left from a process long gone) is passed over.
     constexpr int attempts = 16;
     for (int attempt = 1;; ++attempt) {
@@ -291,10 +292,7 @@ void PendingFile::DropEarlier() {
 }
 
 void CommitTogether(std::span<PendingFile* const> files) {
-    LockCommits();
-    struct Unlock {
-        ~Unlock() { UnlockCommits(); }
-    } unlock;
+    const CommitsLocked locked;
     size_t committed = 0;
     try {
         // The names were checked before the run; a file made since under another spelling

@@ -60,10 +60,20 @@ private:
 // commit or after the last.
 void CommitTogether(std::span<PendingFile* const> files);
 
-// Commits hold this lock; an interrupt takes it before it ends the program, so no commit is cut
-// between clearing the deletion mark and the rename.
+// Commits hold this lock, and so does the making of a pending file; an interrupt takes it before
+// it ends the program, so no file is cut between its making and its deletion mark, nor a commit
+// between clearing that mark and the rename.
 void LockCommits();
 void UnlockCommits();
+
+// The commit lock held for a scope.
+class CommitsLocked {
+public:
+    CommitsLocked() { LockCommits(); }
+    ~CommitsLocked() { UnlockCommits(); }
+    CommitsLocked(const CommitsLocked&) = delete;
+    CommitsLocked& operator=(const CommitsLocked&) = delete;
+};
 
 // Throws JobError when the folder a file is to be written into does not exist.
 void RequireFolderOf(const std::filesystem::path& path, const std::string& name);

@@ -86,7 +86,7 @@ def cmd_batch(root, arguments):
 
 
 def run_here(root, krfhost, kinds, options, jobs, to_run, skipped, signals):
-    from frontdoor import batchprogress, batchworkers, hostpaths, main
+    from frontdoor import batchprogress, batchworkers, hostpaths, hostrun, main
 
     cores = len(os.sched_getaffinity(0))
     workers, threads = batchplan.workers_and_threads(cores, len(to_run), options.jobs,
@@ -95,8 +95,8 @@ def run_here(root, krfhost, kinds, options, jobs, to_run, skipped, signals):
     host_options = list(options.host_options)
     if threads is not None:
         host_options += ["--threads", str(threads)]
-    command = ["setpriv", "--pdeathsig", "TERM", "wine", krfhost, "batch",
-               *hostpaths.host_arguments(host_options, kinds, paths.host_path)]
+    command = hostrun.unattended(["wine", krfhost, "batch",
+                                  *hostpaths.host_arguments(host_options, kinds, paths.host_path)])
     env = dict(os.environ)
     if os.environ.get("VELTANE_WINE_DEBUG"):
         env["WINEDEBUG"] = os.environ["VELTANE_WINE_DEBUG"]

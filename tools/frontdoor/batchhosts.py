@@ -114,7 +114,12 @@ def run(root, options, jobs, to_run, signals):
         command[1:1] = ["-a", listed.name]
         started = time.time_ns()
         signals.check()
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL)
+        # The chunk's command is written for sh, which every machine has. Left to itself,
+        # parallel would take $SHELL, which may be another shell's or, under a service or a CI
+        # job, not set at all (the chunks then never run and say nothing).
+        env = dict(os.environ)
+        env.setdefault("PARALLEL_SHELL", "/bin/sh")
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, env=env)
         interrupts = []
 
         def received(number, _frame):

@@ -12,8 +12,9 @@ debugger, as a single run's loop does (hostrun).
   image, any other end (a signal, another status) fails the image it was on; its other jobs go to
   the front of the queue and a fresh worker takes them. A worker ending with status 0 while it
   had work means its Wine session was stopped under it: the batch is interrupted.
-- SIGINT and SIGTERM go on to every worker (each deletes its half-written output); the batch
-  waits for them, keeps what was finished and ends with 130 or 143.
+- SIGINT and SIGTERM go on to every worker as a host is stopped (hostrun.HOST_STOP: each deletes
+  its half-written output); the batch waits for them, keeps what was finished and ends with 130
+  or 143.
 """
 import collections
 import json
@@ -105,7 +106,7 @@ class Batch:
         for worker in self.workers:
             if worker.status is None:
                 try:
-                    os.kill(worker.pid, number)
+                    os.kill(worker.pid, hostrun.HOST_STOP)
                 except OSError:
                     pass
 

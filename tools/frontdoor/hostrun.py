@@ -1,9 +1,9 @@
 """One non-interactive run of the host under Wine: it must end on its own, never wait for a person.
 
-The host runs in a process group of its own, with its standard input closed. Signals to the front
-door go on to the host, which deletes what it has not finished; a run ended by SIGTERM exits 143.
-However the front door ends, even by SIGKILL, the host gets SIGTERM as its parent dies (setpriv's
-parent-death signal), so nothing is written after the command has returned.
+The host runs in a process group of its own, with its standard input closed. SIGINT and SIGTERM
+to the front door reach the host as SIGINT, which deletes what it has not finished; a run ended
+by SIGTERM exits 143. However the front door ends, even by SIGKILL, the host gets SIGINT as its
+parent dies (setpriv's parent-death signal), so nothing is written after the command has returned.
 
 One loop waits for the host (a process descriptor), passes its standard error on without Wine's
 own notes, and watches for Wine's debugger: a debugger that Wine starts for a crashed host would
@@ -117,6 +117,17 @@ def become_subreaper():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
 
+# How a host is stopped. Wine turns SIGINT into the console's Ctrl-C, whose handler in the host
+# lets a commit under way finish and pending outputs delete themselves; SIGTERM ends the Wine
+# process where it stands, which can leave an output's temporary file behind.
+HOST_STOP = signal.SIGINT
+
+
+def unattended(command):
+    """`command` (a host under Wine) stopped as a host is stopped when the front door ends."""
+    return ["setpriv", "--pdeathsig", HOST_STOP.name[3:], *command]
+
+
 class Signals:
     """SIGINT and SIGTERM: before the host runs they end the command once the step under way is
     done (`pending`); while it runs they go on to it."""
@@ -135,7 +146,7 @@ class Signals:
         if number == signal.SIGTERM:
             self.terminated = True
         try:
-            os.kill(self.host, number)
+            os.kill(self.host, HOST_STOP)
         except OSError:
             pass
 
@@ -171,8 +182,8 @@ def run(krfhost, arguments, signals, host_path):
         notes, to_notes = os.pipe()
         actions.append((os.POSIX_SPAWN_DUP2, to_notes, 2))
     signals.check()
-    host = os.posix_spawnp("setpriv", ["setpriv", "--pdeathsig", "TERM", "wine", krfhost,
-                                       *arguments], env, file_actions=actions, setpgroup=0)
+    command = unattended(["wine", krfhost, *arguments])
+    host = os.posix_spawnp(command[0], command, env, file_actions=actions, setpgroup=0)
     signals.host = host
     if signals.pending is not None:
         signals.received(signals.pending, None)

@@ -286,7 +286,8 @@ EOF
     python3 "$IMAGE" in/c.tga 31 17 rgba 3
     python3 "$IMAGE" in/d.pgm 31 17 grey 4
     python3 "$IMAGE" in/e.png 31 17 grey-alpha 5
-    "$ROOT/veltane" batch --radius 5 --hosts logins --ssh "$WORK/ssh" --out out in 2>err.txt
+    # As from a service or a CI job, which may set no SHELL.
+    env -u SHELL "$ROOT/veltane" batch --radius 5 --hosts logins --ssh "$WORK/ssh" --out out in 2>err.txt
     status=$?
     [[ $status -eq 0 ]] || fail "two hosts exited $status: $(cat err.txt)"
     [[ "$(ls out)" == "$(printf 'a.png\nb.bmp\nc.tga\nd.png\ne.png')" ]] || fail "outputs: $(ls out)"
@@ -302,7 +303,8 @@ EOF
     # A damaged image among them: named, the others back, exit 1.
     head -c 100 in/a.png >in/bad.png
     rm -rf out
-    "$ROOT/veltane" batch --format jpg --hosts logins --ssh "$WORK/ssh" --out out in 2>err.txt
+    # And from a user whose shell runs no command line of sh's.
+    SHELL=/usr/bin/false "$ROOT/veltane" batch --format jpg --hosts logins --ssh "$WORK/ssh" --out out in 2>err.txt
     status=$?
     [[ $status -eq 1 ]] || fail "a damaged image on the hosts exited $status: $(cat err.txt)"
     grep -qF "cannot read bad.png: truncated" err.txt || fail "the host's reason: $(cat err.txt)"

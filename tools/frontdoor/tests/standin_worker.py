@@ -8,9 +8,10 @@ LOG gets a line "PID NAME" per job begun. `fail`: that image is answered ok fals
 false, then exit 3 as after a module crash; `die`: the process ends with status 9 and no answer;
 `debugger`: a process that looks like Wine's debugger is started for the image, in the
 worker's process group and outside its tree as Wine starts it, and the worker waits for ever, as
-a crashed program held by the debugger does; `interrupt`: the image's temporary file is written, the front door gets SIGINT, and the worker
-waits for the signal it passes on, then deletes the temporary file (exit 130 or 143);
-`refuse`: a refusal of the options and exit 2 before it is ready.
+a crashed program held by the debugger does; `interrupt` and `terminate`: the image's temporary
+file is written, the front door gets SIGINT or SIGTERM, and the worker waits for the signal it
+passes on. As under Wine, SIGINT deletes the temporary file (exit 130) and SIGTERM ends the worker
+where it stands; `refuse`: a refusal of the options and exit 2 before it is ready.
 """
 import json
 import os
@@ -29,7 +30,6 @@ def ended_by(number, _frame):
 
 
 signal.signal(signal.SIGINT, ended_by)
-signal.signal(signal.SIGTERM, ended_by)
 if "refuse" in rules:
     sys.stderr.write("krfhost: --radius takes 0.1 to 100.0\n")
     sys.exit(2)
@@ -65,9 +65,11 @@ for line in sys.stdin:
     temporary = job["output"] + ".krfhost-tmp"
     with open(temporary, "wb") as out:
         out.write(data[::-1])
-    if rules.get("interrupt") == name:
-        os.kill(os.getppid(), signal.SIGINT)
-        signal.pause()
+    for rule, number in (("interrupt", signal.SIGINT), ("terminate", signal.SIGTERM)):
+        if rules.get(rule) == name:
+            os.kill(os.getppid(), number)
+            while True:
+                signal.pause()
     os.replace(temporary, job["output"])
     temporary = None
     print(json.dumps({"input": job["input"], "ok": True, "megapixels": len(data) / 1e6,

@@ -306,11 +306,15 @@ class Workers(Folder):
 
     def test_an_interrupt_keeps_what_was_finished_and_leaves_nothing_half_written(self):
         names = [f"{n}.png" for n in "abcdefgh"]
-        status, shown, _ = self.run_batch(names, "interrupt=d.png", workers=1)
-        self.assertEqual(status, 130, shown)
-        self.assertIn("veltane: interrupted: 3 of 8 images done", shown)
-        self.assertEqual(self.written(names), {"a.png", "b.png", "c.png"})
-        self.assertEqual([name for name in os.listdir("o") if "tmp" in name], [])
+        # SIGTERM too reaches the workers as the signal under which they clean up.
+        for rule, expected in (("terminate", 143), ("interrupt", 130)):
+            with self.subTest(rule=rule):
+                os.system("rm -rf o log")
+                status, shown, _ = self.run_batch(names, f"{rule}=d.png", workers=1)
+                self.assertEqual(status, expected, shown)
+                self.assertIn("veltane: interrupted: 3 of 8 images done", shown)
+                self.assertEqual(self.written(names), {"a.png", "b.png", "c.png"})
+                self.assertEqual([name for name in os.listdir("o") if "tmp" in name], [])
         # --skip-existing then completes the rest, leaving the finished ones alone.
         kept = os.stat("o/a.png").st_mtime_ns
         jobs = batchplan.plan(batchplan.expand(["in"], False), "o", "")
