@@ -40,7 +40,7 @@ void EndOnModuleCrash(const char* reason) {
         return; // not the module's: the plain report
     }
     WaitForPipelineWriter();
-    LockCommits();
+    HoldPendingFiles();
     char end[1024];
     const size_t length = FailedLineEnd(end, sizeof end, reason);
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

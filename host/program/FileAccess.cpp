@@ -127,11 +127,30 @@ void RequireFolderOf(const std::filesystem::path& path, const std::string& name)
 
 namespace {
 
+struct Lock {
+    Lock() { InitializeCriticalSection(&section); }
+    CRITICAL_SECTION section;
+};
+
+class Held {
+public:
+    explicit Held(CRITICAL_SECTION* section) : section_(section) { EnterCriticalSection(section); }
+    ~Held() { LeaveCriticalSection(section_); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    CRITICAL_SECTION* section_;
+};
+
 CRITICAL_SECTION* CommitLock() {
-    struct Lock {
-        Lock() { InitializeCriticalSection(&section); }
-        CRITICAL_SECTION section;
-    };
+    static Lock lock;
+    return &lock.section;
+}
+
+// Held from a pending file's making to its deletion mark; apart from the commit lock, so that
+// making the next output never waits for a commit.
+CRITICAL_SECTION* MakingLock() {
     static Lock lock;
     return &lock.section;
 }
@@ -165,6 +184,11 @@ void UnlockCommits() {
     LeaveCriticalSection(CommitLock());
 }
 
+void HoldPendingFiles() {
+    EnterCriticalSection(CommitLock());
+    EnterCriticalSection(MakingLock());
+}
+
 PendingFile::PendingFile(std::filesystem::path finalPath, std::string name)
     : final_(std::move(finalPath)), name_(std::move(name)), handle_(INVALID_HANDLE_VALUE) {}
 
@@ -182,7 +206,7 @@ void PendingFile::Open() {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         throw JobError("cannot write " + name_ + ": it is a folder");
     }
-    const CommitsLocked locked; // an interrupt finds the file marked for deletion or not made
+    const Held making(MakingLock()); // an interrupt finds the file marked for deletion, or not made
     // A name that is taken (by a file left from a process long gone) is passed over.
     constexpr int attempts = 16;
     for (int attempt = 1;; ++attempt) {

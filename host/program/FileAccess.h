@@ -60,11 +60,15 @@ private:
 // commit or after the last.
 void CommitTogether(std::span<PendingFile* const> files);
 
-// Commits hold this lock, and so does the making of a pending file; an interrupt takes it before
-// it ends the program, so no file is cut between its making and its deletion mark, nor a commit
-// between clearing that mark and the rename.
+// Commits hold this lock, so that an interrupt, which takes it before it ends the program, cuts
+// no commit between clearing the deletion mark and the rename.
 void LockCommits();
 void UnlockCommits();
+
+// For an interrupt or a crash that ends the program next: waits for a commit under way and for a
+// pending file being made (so that none is left made and not yet marked for deletion), and
+// holds both off for good.
+void HoldPendingFiles();
 
 // The commit lock held for a scope.
 class CommitsLocked {

@@ -8,7 +8,7 @@ namespace {
 
 BOOL WINAPI EndOnInterrupt(DWORD event) {
     // A commit under way finishes first: the output is then either whole or not there at all.
-    LockCommits();
+    HoldPendingFiles();
     static const char message[] = "\nkrfhost: interrupted\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), message, sizeof message - 1, &written, nullptr);

@@ -78,6 +78,7 @@ run_case() {
     local left
     left="$(ls -A | grep -v -x -e noise.ppm -e wide.pgm -e small.pgm -e out.bmp -e err.txt)"
     [[ -z "$left" ]] || fail "$signal during the $phase left: $left"
+    rm -f -- $left # each case is judged on what it leaves itself
 }
 
 # The batch worker stopped while it filters its second image: the first one's output stays, the
@@ -103,6 +104,7 @@ run_batch_case() {
     left="$(ls -A | grep -v -x -e noise.ppm -e wide.pgm -e small.pgm -e out.bmp -e err.txt \
         -e lines.txt -e jobs.txt -e first.png)"
     [[ -z "$left" ]] || fail "batch $signal left: $left"
+    rm -f -- $left
     rm -f jobs.txt lines.txt first.png
 }
 
