@@ -7,6 +7,7 @@
 #include "engine/EdgeModes.h"
 #include "engine/EngineConstants.h"
 #include "engine/EngineSeam.h"
+#include "engine/PageTouch.h"
 #include "engine/PassSchedule.h"
 #include "engine/PlaneTransfer.h"
 #include "engine/RelaxKernel.h"
@@ -16,6 +17,10 @@
 
 namespace {
 
+// A slot's memory before its first band: fresh, its pages being faulted in by an idle worker,
+// or in use (faulted in, or claimed by the caller's thread, whose fetch faults it in itself).
+enum SlotPages : int32_t { slotFresh, slotTouching, slotInUse };
+
 // One band in flight: its source as fetched and its result until it is written back.
 struct BandSlot {
     uint8_t* source;
@@ -24,6 +29,7 @@ struct BandSlot {
     uint8_t** outputRows; // its output rows
     BandRows rows;
     std::atomic<int32_t> planesLeft;
+    std::atomic<int32_t> pages; // SlotPages
 };
 
 struct Pipeline;
@@ -32,6 +38,7 @@ struct PipelineWorker {
     Pipeline* pipeline;
     void* thread;
     int32_t set;
+    std::atomic<bool> finished; // no task left for it: its set is no longer used
 };
 
 // Band-plane tasks are numbered band * planes + plane and taken in that order.
@@ -41,8 +48,11 @@ struct Pipeline {
     float radius;
     float threshold;
     int32_t quality;
+    int32_t tasks; // band-planes of the whole run
     BandSlot* slots;
     int32_t slotCount;
+    size_t sourceBytes;   // of each slot's source block
+    size_t outputBytes;   // and of its output block
     WorkingStorage* sets; // one per thread; set 0 is the caller's
     int32_t setCount;
     PipelineWorker* workers;
@@ -50,6 +60,11 @@ struct Pipeline {
     std::atomic<int32_t> posted; // tasks whose sources are in
     std::atomic<int32_t> taken;
     std::atomic<bool> quit;
+    std::atomic<int32_t> finishedWorkers;
+    // What the caller's thread has given back before the end: sets of finished workers, and
+    // slots up to this band (counted from the first band whose slot takes no later one).
+    int32_t setsGivenBack;
+    int32_t slotsGivenBackTo;
     WaitSignal signal; // workers and the caller sleep here, for tasks and finished bands
 };
 
@@ -72,6 +87,9 @@ bool TakeTask(Pipeline* pipeline, int32_t* task) {
     while (next < pipeline->posted.load(std::memory_order_seq_cst)) {
         if (pipeline->taken.compare_exchange_weak(next, next + 1, std::memory_order_seq_cst)) {
             *task = next;
+            if (next + 1 == pipeline->tasks) {
+                Wake(pipeline->signal); // the idle workers end
+            }
             return true;
         }
     }
@@ -81,6 +99,31 @@ bool TakeTask(Pipeline* pipeline, int32_t* task) {
 bool TaskWaiting(const Pipeline* pipeline) {
     return pipeline->taken.load(std::memory_order_seq_cst) <
            pipeline->posted.load(std::memory_order_seq_cst);
+}
+
+bool AllTaken(const Pipeline* pipeline) {
+    return pipeline->taken.load(std::memory_order_seq_cst) >= pipeline->tasks;
+}
+
+// A worker with no task waiting faults in the pages of a slot that no band has used yet, so that
+// the caller's fetches into it copy instead of faulting. False when there is none to do.
+// The caller fetches into the slots from the first on, the workers touch them from the last.
+bool TouchFreshSlot(Pipeline* pipeline) {
+    for (int32_t s = pipeline->slotCount - 1; s >= 0; --s) {
+        if (TaskWaiting(pipeline) || pipeline->quit.load(std::memory_order_seq_cst)) {
+            return false;
+        }
+        BandSlot& slot = pipeline->slots[s];
+        int32_t fresh = slotFresh;
+        if (slot.pages.compare_exchange_strong(fresh, slotTouching, std::memory_order_seq_cst)) {
+            TouchPages(slot.source, pipeline->sourceBytes);
+            TouchPages(slot.output, pipeline->outputBytes);
+            slot.pages.store(slotInUse, std::memory_order_seq_cst);
+            Wake(pipeline->signal);
+            return true;
+        }
+    }
+    return false;
 }
 
 void RunTask(Pipeline* pipeline, int32_t task, const WorkingStorage& set) {
@@ -100,33 +143,93 @@ void RunTask(Pipeline* pipeline, int32_t task, const WorkingStorage& set) {
     Wake(pipeline->signal);
 }
 
+// A worker first faults in its own set, then helps with the slots until tasks come. Once every
+// task is taken it is done with its set, which may then go back at once, and sleeps until the
+// run ends.
 void WorkerMain(void* argument) {
     PipelineWorker* worker = static_cast<PipelineWorker*>(argument);
     Pipeline* pipeline = worker->pipeline;
+    const WorkingStorage& set = pipeline->sets[worker->set];
+    TouchStorageBlock(set, pipeline->width);
     for (;;) {
+        if (TouchFreshSlot(pipeline)) {
+            continue;
+        }
         WaitUntil(pipeline->signal, [pipeline] {
-            return pipeline->quit.load(std::memory_order_seq_cst) || TaskWaiting(pipeline);
+            return pipeline->quit.load(std::memory_order_seq_cst) || TaskWaiting(pipeline) ||
+                   AllTaken(pipeline);
         });
         if (pipeline->quit.load(std::memory_order_seq_cst)) {
             return;
         }
         int32_t task = 0;
         if (TakeTask(pipeline, &task)) {
-            RunTask(pipeline, task, pipeline->sets[worker->set]);
+            RunTask(pipeline, task, set);
+        } else if (AllTaken(pipeline)) {
+            worker->finished.store(true, std::memory_order_seq_cst);
+            pipeline->finishedWorkers.fetch_add(1, std::memory_order_seq_cst);
+            Wake(pipeline->signal);
+            WaitUntil(pipeline->signal,
+                      [pipeline] { return pipeline->quit.load(std::memory_order_seq_cst); });
+            return;
         }
     }
 }
 
+// Gives a slot's blocks back; a second call does nothing.
+void ReleaseSlotBlocks(const EngineSeam* seam, BandSlot* slot) {
+    EngineRelease(seam, slot->source);
+    EngineRelease(seam, slot->output);
+    EngineRelease(seam, slot->sourceRows);
+    EngineRelease(seam, slot->outputRows);
+    slot->source = nullptr;
+    slot->output = nullptr;
+    slot->sourceRows = nullptr;
+    slot->outputRows = nullptr;
+}
+
 void ReleaseSlots(const EngineSeam* seam, Pipeline* pipeline) {
     for (int32_t s = 0; s < pipeline->slotCount; ++s) {
-        BandSlot& slot = pipeline->slots[s];
-        EngineRelease(seam, slot.source);
-        EngineRelease(seam, slot.output);
-        EngineRelease(seam, slot.sourceRows);
-        EngineRelease(seam, slot.outputRows);
-        slot.~BandSlot();
+        ReleaseSlotBlocks(seam, &pipeline->slots[s]);
+        pipeline->slots[s].~BandSlot();
     }
     EngineRelease(seam, pipeline->slots);
+}
+
+// A slot before the caller's first fetch into it: claimed where it is fresh (the fetch faults its
+// source in), else ready once the worker touching it is done.
+void ClaimSlot(Pipeline* pipeline, BandSlot* slot) {
+    int32_t fresh = slotFresh;
+    if (slot->pages.compare_exchange_strong(fresh, slotInUse, std::memory_order_seq_cst) ||
+        fresh == slotInUse) {
+        return;
+    }
+    WaitUntil(pipeline->signal,
+              [slot] { return slot->pages.load(std::memory_order_seq_cst) == slotInUse; });
+}
+
+// The set of a worker that has ended, given back by the caller's thread while it would otherwise
+// sleep, so that little is left to release after the last band.
+bool GiveBackFinishedSet(const EngineSeam* seam, Pipeline* pipeline) {
+    if (pipeline->finishedWorkers.load(std::memory_order_seq_cst) <= pipeline->setsGivenBack) {
+        return false;
+    }
+    for (int32_t w = 0; w < pipeline->workerCount; ++w) {
+        WorkingStorage& set = pipeline->sets[pipeline->workers[w].set];
+        if (set.block != nullptr && pipeline->workers[w].finished.load(std::memory_order_seq_cst)) {
+            ReleaseStorage(seam, &set);
+            ++pipeline->setsGivenBack;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The slots of the bands written so far that no later band takes, given back at once.
+void GiveBackSpentSlots(const EngineSeam* seam, Pipeline* pipeline, int32_t written) {
+    for (; pipeline->slotsGivenBackTo < written; ++pipeline->slotsGivenBackTo) {
+        ReleaseSlotBlocks(seam, &pipeline->slots[pipeline->slotsGivenBackTo % pipeline->slotCount]);
+    }
 }
 
 void ReleasePipeline(const EngineSeam* seam, Pipeline* pipeline) {
@@ -152,13 +255,14 @@ bool AcquirePipeline(const EngineSeam* seam, const BandPlan& plan, PipelineShape
         pipeline->slots != nullptr && pipeline->sets != nullptr && pipeline->workers != nullptr;
     pipeline->slotCount = 0;
     pipeline->setCount = 1;
+    pipeline->sourceBytes = rowBytes * static_cast<size_t>(plan.rowsAlloc);
+    pipeline->outputBytes = rowBytes * static_cast<size_t>(plan.bandHeight);
     for (int32_t s = 0; whole && s < shape.slots; ++s) {
         BandSlot* slot = new (pipeline->slots + s) BandSlot;
+        slot->pages.store(slotFresh);
         ++pipeline->slotCount;
-        slot->source = static_cast<uint8_t*>(
-            EngineAllocate(seam, rowBytes * static_cast<size_t>(plan.rowsAlloc)));
-        slot->output = static_cast<uint8_t*>(
-            EngineAllocate(seam, rowBytes * static_cast<size_t>(plan.bandHeight)));
+        slot->source = static_cast<uint8_t*>(EngineAllocate(seam, pipeline->sourceBytes));
+        slot->output = static_cast<uint8_t*>(EngineAllocate(seam, pipeline->outputBytes));
         slot->sourceRows = static_cast<uint8_t**>(
             EngineAllocate(seam, sizeof(uint8_t*) * static_cast<size_t>(plan.rowsAlloc)));
         slot->outputRows = static_cast<uint8_t**>(
@@ -175,7 +279,8 @@ bool AcquirePipeline(const EngineSeam* seam, const BandPlan& plan, PipelineShape
         }
     }
     while (whole && pipeline->setCount < shape.threads) {
-        whole = AcquireStorage(seam, plan.rowsAlloc, width, &pipeline->sets[pipeline->setCount]);
+        whole =
+            AcquireStorageBlock(seam, plan.rowsAlloc, width, &pipeline->sets[pipeline->setCount]);
         if (whole) {
             ++pipeline->setCount;
         }
@@ -190,8 +295,9 @@ bool AcquirePipeline(const EngineSeam* seam, const BandPlan& plan, PipelineShape
 void StartWorkers(const EngineSeam* seam, Pipeline* pipeline) {
     pipeline->workerCount = 0;
     for (int32_t w = 0; w + 1 < pipeline->setCount; ++w) {
-        PipelineWorker* worker = pipeline->workers + w;
+        PipelineWorker* worker = new (pipeline->workers + w) PipelineWorker;
         worker->pipeline = pipeline;
+        worker->finished.store(false);
         worker->set = w + 1;
         worker->thread = seam->startThread(seam->context, WorkerMain, worker);
         if (worker->thread == nullptr) {
@@ -319,6 +425,11 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
     pipeline->posted.store(0);
     pipeline->taken.store(0);
     pipeline->quit.store(false);
+    pipeline->tasks = plan.bandCount * planes;
+    pipeline->finishedWorkers.store(0);
+    pipeline->setsGivenBack = 0;
+    pipeline->slotsGivenBackTo =
+        plan.bandCount > pipeline->slotCount ? plan.bandCount - pipeline->slotCount : 0;
     pipeline->signal.words = WordWaitsOf(seam);
     StartWorkers(seam, pipeline);
 
@@ -332,6 +443,9 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
     while (written < plan.bandCount && result == engineNoError) {
         if (fetched < plan.bandCount && fetched - written < pipeline->slotCount) {
             BandSlot* slot = &pipeline->slots[fetched % pipeline->slotCount];
+            if (fetched < pipeline->slotCount) {
+                ClaimSlot(pipeline, slot);
+            }
             result = FetchBand(seam, plan, height, fetched, rowBytes, slot);
             if (result == engineNoError) {
                 slot->planesLeft.store(planes, std::memory_order_seq_cst);
@@ -348,6 +462,7 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
             if (result == engineNoError) {
                 seam->reportProgress(seam->context, written, plan.bandCount);
                 ++written;
+                GiveBackSpentSlots(seam, pipeline, written);
             }
             continue;
         }
@@ -362,9 +477,14 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
             RunTask(pipeline, task, callerSet);
             continue;
         }
+        if (GiveBackFinishedSet(seam, pipeline)) {
+            continue;
+        }
         WaitUntil(pipeline->signal, [pipeline, oldest, smooths] {
             return oldest->planesLeft.load(std::memory_order_seq_cst) == 0 ||
-                   (smooths && TaskWaiting(pipeline));
+                   (smooths && TaskWaiting(pipeline)) ||
+                   pipeline->finishedWorkers.load(std::memory_order_seq_cst) >
+                       pipeline->setsGivenBack;
         });
     }
 

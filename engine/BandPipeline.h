@@ -5,7 +5,9 @@
 // band after band into the module's own memory (source-only requests), the threads smooth the
 // band-planes, and the host's thread writes the results back strictly in band order, each right
 // after its own destination-only request (the host's destination is valid only until the next
-// request), with the edge mode and the progress report after it.
+// request), with the edge mode and the progress report after it. Every worker's working rows are
+// one block whose pages the worker itself faults in, and what no band needs any more goes back
+// while the run goes on; every allocation and release is the caller's.
 #pragma once
 
 #include <cstdint>

@@ -3,13 +3,16 @@
 // order with destination-only requests, every host call on the caller's thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <random>
 #include <string>
 
+#include "engine/BandGeometry.h"
 #include "engine/SmoothTypes.h"
+#include "engine/WorkingStorage.h"
 #include "engine/tests/EngineTestSupport.h"
 
 namespace {
@@ -152,10 +155,41 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BandPipeline,
                              return std::string(info.param.name);
                          });
 
+// The memory of a run with bands at once costs little to set up and to give back: each worker's
+// set is one block (the caller's stays the driver's own rows), and a slot that no later band
+// takes goes back as soon as its band is written, so that the last band leaves little behind.
+TEST(BandPipelineMemory, WorkerSetsAreOneBlockAndSpentSlotsGoBackAfterTheirWrite) {
+    std::mt19937 random(25);
+    const TestImage image = TallImage(random, 3);
+    RunSetup setup = SetupFor(LayoutCase{"ThreePlanes", 3, roomy, 0}, image);
+    setup.threads = 5;
+    const RunRecord run = RunEngine(true, image, setup);
+    ASSERT_EQ(run.result, engineNoError);
+    ASSERT_GT(run.threadsStarted, 1);
+    const BandPlan plan = PlanBands(image.height, image.width, 3, setup.radius,
+                                    setup.bufferBudget / 2, /*regionInMemory=*/false);
+    const auto allocationsOf = [&run](size_t bytes) {
+        return std::count(run.allocationSizes.begin(), run.allocationSizes.end(), bytes);
+    };
+    EXPECT_EQ(allocationsOf(2 * static_cast<size_t>(image.width)), plan.rowsAlloc)
+        << "work rows of the caller's set alone";
+    EXPECT_EQ(allocationsOf(StorageBlockBytes(plan.rowsAlloc, image.width)), run.threadsStarted);
+    std::vector<int64_t> liveAtWrites;
+    for (size_t i = 0; i < run.requests.size(); ++i) {
+        if (run.requests[i].destBottom > run.requests[i].destTop) {
+            liveAtWrites.push_back(run.liveAtRequests[i]);
+        }
+    }
+    ASSERT_GE(liveAtWrites.size(), 2u);
+    EXPECT_LT(liveAtWrites.back(), liveAtWrites.front());
+    EXPECT_EQ(run.leaked, 0);
+}
+
 // Every allocation of a threaded run refused in turn: the run gives the same bytes (with fewer
 // threads, or bands one after the other) or -108, and leaks nothing. One plane on two threads
-// keeps the allocations (each working row is one) few enough to try them all. The sweep is dealt
-// out to parts that run side by side: part k refuses allocations k + 1, k + 1 + parts, ...
+// keeps the allocations (each of the caller's working rows is one) few enough to try them all. The
+// sweep is dealt out to parts that run side by side: part k refuses allocations k + 1, k + 1 +
+// parts, ...
 constexpr int32_t memorySweepParts = 8;
 
 class BandPipelineMemory : public testing::TestWithParam<int32_t> {};

@@ -74,6 +74,7 @@ int16_t ServeBand(void* context, const BandRequest* request, BandDelivery* deliv
     }
     host->Commit();
     host->requests.push_back(*request);
+    host->liveAtRequests.push_back(host->allocator.live);
     if (host->serving) {
         host->serving(*request);
     }
@@ -245,6 +246,7 @@ RunRecord RunEngine(bool fast, const TestImage& image, const RunSetup& setup, ui
     host.Commit();
     record.output = host.output;
     record.requests = host.requests;
+    record.liveAtRequests = host.liveAtRequests;
     record.progress = host.progress;
     record.allocations = host.allocator.calls;
     record.leaked = host.allocator.live;

@@ -62,6 +62,7 @@ struct TestHost {
     // Called with each request before it is served: a host that takes its time.
     std::function<void(const BandRequest&)> serving;
     std::vector<BandRequest> requests;
+    std::vector<int64_t> liveAtRequests; // blocks of working memory held as each request came
     std::vector<std::pair<int32_t, int32_t>> progress;
     std::vector<uint8_t> sourceBand;
     std::vector<uint8_t> destBand;
@@ -97,6 +98,7 @@ struct RunRecord {
     int16_t result = 0;
     TestImage output;
     std::vector<BandRequest> requests;
+    std::vector<int64_t> liveAtRequests;
     std::vector<std::pair<int32_t, int32_t>> progress;
     int64_t allocations = 0;
     int64_t leaked = 0;
