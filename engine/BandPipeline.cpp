@@ -52,11 +52,11 @@ struct Pipeline {
     BandSlot* slots;
     int32_t slotCount;
     size_t sourceBytes;   // of each slot's source block
-    size_t outputBytes;   // and of its output block
     WorkingStorage* sets; // one per thread; set 0 is the caller's
     int32_t setCount;
     PipelineWorker* workers;
     int32_t workerCount;
+    bool startRefused;
     std::atomic<int32_t> posted; // tasks whose sources are in
     std::atomic<int32_t> taken;
     std::atomic<bool> quit;
@@ -105,11 +105,12 @@ bool AllTaken(const Pipeline* pipeline) {
     return pipeline->taken.load(std::memory_order_seq_cst) >= pipeline->tasks;
 }
 
-// A worker with no task waiting faults in the pages of a slot that no band has used yet, so that
-// the caller's fetches into it copy instead of faulting. False when there is none to do.
-// The caller fetches into the slots from the first on, the workers touch them from the last.
+// A worker with no task waiting faults in the source pages of a slot that no band has used yet,
+// so that the caller's fetch into it copies instead of faulting (the workers fault the outputs in
+// as they store). Slots go in the order of the fetches, which then seldom find one half done.
+// False when there is none to do.
 bool TouchFreshSlot(Pipeline* pipeline) {
-    for (int32_t s = pipeline->slotCount - 1; s >= 0; --s) {
+    for (int32_t s = 0; s < pipeline->slotCount; ++s) {
         if (TaskWaiting(pipeline) || pipeline->quit.load(std::memory_order_seq_cst)) {
             return false;
         }
@@ -117,7 +118,6 @@ bool TouchFreshSlot(Pipeline* pipeline) {
         int32_t fresh = slotFresh;
         if (slot.pages.compare_exchange_strong(fresh, slotTouching, std::memory_order_seq_cst)) {
             TouchPages(slot.source, pipeline->sourceBytes);
-            TouchPages(slot.output, pipeline->outputBytes);
             slot.pages.store(slotInUse, std::memory_order_seq_cst);
             Wake(pipeline->signal);
             return true;
@@ -256,13 +256,13 @@ bool AcquirePipeline(const EngineSeam* seam, const BandPlan& plan, PipelineShape
     pipeline->slotCount = 0;
     pipeline->setCount = 1;
     pipeline->sourceBytes = rowBytes * static_cast<size_t>(plan.rowsAlloc);
-    pipeline->outputBytes = rowBytes * static_cast<size_t>(plan.bandHeight);
     for (int32_t s = 0; whole && s < shape.slots; ++s) {
         BandSlot* slot = new (pipeline->slots + s) BandSlot;
         slot->pages.store(slotFresh);
         ++pipeline->slotCount;
         slot->source = static_cast<uint8_t*>(EngineAllocate(seam, pipeline->sourceBytes));
-        slot->output = static_cast<uint8_t*>(EngineAllocate(seam, pipeline->outputBytes));
+        slot->output = static_cast<uint8_t*>(
+            EngineAllocate(seam, rowBytes * static_cast<size_t>(plan.bandHeight)));
         slot->sourceRows = static_cast<uint8_t**>(
             EngineAllocate(seam, sizeof(uint8_t*) * static_cast<size_t>(plan.rowsAlloc)));
         slot->outputRows = static_cast<uint8_t**>(
@@ -292,15 +292,20 @@ bool AcquirePipeline(const EngineSeam* seam, const BandPlan& plan, PipelineShape
     return false;
 }
 
-void StartWorkers(const EngineSeam* seam, Pipeline* pipeline) {
-    pipeline->workerCount = 0;
-    for (int32_t w = 0; w + 1 < pipeline->setCount; ++w) {
+// Up to `count` more workers, none once the thread service has refused one. Workers start as
+// band-planes come in, so that starting them all (which takes a while under Wine) does not hold
+// the first bands up.
+void StartWorkers(const EngineSeam* seam, Pipeline* pipeline, int32_t count) {
+    const int32_t last = pipeline->workerCount + count;
+    for (int32_t w = pipeline->workerCount;
+         !pipeline->startRefused && w < last && w + 1 < pipeline->setCount; ++w) {
         PipelineWorker* worker = new (pipeline->workers + w) PipelineWorker;
         worker->pipeline = pipeline;
         worker->finished.store(false);
         worker->set = w + 1;
         worker->thread = seam->startThread(seam->context, WorkerMain, worker);
         if (worker->thread == nullptr) {
+            pipeline->startRefused = true;
             break;
         }
         ++pipeline->workerCount;
@@ -431,7 +436,8 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
     pipeline->slotsGivenBackTo =
         plan.bandCount > pipeline->slotCount ? plan.bandCount - pipeline->slotCount : 0;
     pipeline->signal.words = WordWaitsOf(seam);
-    StartWorkers(seam, pipeline);
+    pipeline->workerCount = 0;
+    pipeline->startRefused = false;
 
     const size_t rowBytes = RowBytes(width, planes);
     const float edgeLimit = ComputeEdgeLimit(planes, radius, threshold);
@@ -452,6 +458,7 @@ int16_t RunBandPipeline(EngineSeam* seam, const BandPlan& plan, PipelineShape sh
                 pipeline->posted.fetch_add(planes, std::memory_order_seq_cst);
                 Wake(pipeline->signal);
                 ++fetched;
+                StartWorkers(seam, pipeline, planes);
             }
             continue;
         }
