@@ -203,9 +203,12 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
     if (stbi_is_16_bit_from_memory(data, length)) {
         throw JobError(name + " has 16-bit samples; the host takes 8-bit images only");
     }
-    CheckImageData(bytes, format, declared, name);
+    JpegRowStarts jpegRows;
+    CheckImageData(bytes, format, declared, name, &jpegRows);
     if (format == ImageFormat::jpeg) {
-        if (std::optional<Image8> image = DecodeJpegInStrips(bytes)) {
+        std::optional<Image8> image = DecodeJpegInStrips(bytes, &jpegRows);
+        jpegRows = JpegRowStarts{};
+        if (image) {
             return Oriented(std::move(*image), JpegOrientation(bytes));
         }
     }

@@ -311,7 +311,8 @@ DeclaredImage ReadDeclaredImage(std::span<const uint8_t> bytes, ImageFormat form
 }
 
 void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
-                    const DeclaredImage& declared, const std::string& name) {
+                    const DeclaredImage& declared, const std::string& name,
+                    JpegRowStarts* jpegRows) {
     switch (format) {
     case ImageFormat::png:
         CheckPng(bytes, name, false);
@@ -327,7 +328,7 @@ void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
     case ImageFormat::jpeg:
         CheckJpegLength(bytes, declared, name);
         CheckJpegTables(bytes, name);
-        CheckJpegScans(bytes, name);
+        CheckJpegScans(bytes, name, jpegRows);
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/program/ImageCodec.h"
+#include "host/program/JpegScans.h"
 
 struct DeclaredImage {
     int64_t width = 0;
@@ -22,6 +23,8 @@ DeclaredImage ReadDeclaredImage(std::span<const uint8_t> bytes, ImageFormat form
 
 // Throws JobError ("cannot read NAME: truncated: 48 rows declared, 24 present", "cannot read
 // NAME: PNG chunk IDAT: checksum mismatch") when the data is shorter than the header declares,
-// a checksum fails or a compressed stream ends early. JPEG data is checked as it is decoded.
+// a checksum fails or a compressed stream ends early. JPEG data is checked as it is decoded; the
+// rows of a JPEG scan without restart intervals are found on the way, into `jpegRows` if given.
 void CheckImageData(std::span<const uint8_t> bytes, ImageFormat format,
-                    const DeclaredImage& declared, const std::string& name);
+                    const DeclaredImage& declared, const std::string& name,
+                    JpegRowStarts* jpegRows = nullptr);

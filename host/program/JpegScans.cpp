@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -12,7 +13,7 @@ using namespace image_bytes;
 
 namespace {
 
-constexpr int fastBits = 9;
+constexpr int fastBits = 11;
 
 // Canonical Huffman decoding as the standard builds it from the sixteen counts, the codes of up to
 // nine bits looked up at once.
@@ -27,6 +28,7 @@ struct HuffmanTable {
     // they take and how far they move through the block (the run and the coefficient).
     std::array<uint8_t, 1 << fastBits> acBits{};
     std::array<uint8_t, 1 << fastBits> acAdvance{};
+    std::array<uint32_t, 16> dcCodes{}; // length << 16 | code of each value below 16
 };
 
 // A table the decoder would refuse (more codes of a length than the length can hold) stays
@@ -50,6 +52,10 @@ HuffmanTable BuildTable(std::span<const uint8_t> counts, std::span<const uint8_t
                           table.fast.begin() + ((code + 1) << shift), entry);
             }
             table.maxCode[size_t(length)] = code;
+            const uint8_t value = table.values[size_t(index)];
+            if (value < 16 && table.dcCodes[value] == 0) {
+                table.dcCodes[value] = uint32_t(length << 16 | code);
+            }
         }
         code <<= 1;
     }
@@ -67,89 +73,84 @@ HuffmanTable BuildTable(std::span<const uint8_t> counts, std::span<const uint8_t
 }
 
 // The bits of coded data, as the decoder takes them: a stuffed zero after 0xFF is dropped, and
-// at a marker or the end of the file the data stops and zero bits follow.
+// at a marker or the end of the file the data stops and zero bits follow. The data up to the
+// marker is gathered first, without its stuffing, so that a read is one load from memory: a bit
+// buffer of 64 bits costs a pair of registers and their carries in 32-bit code.
 class BitReader {
 public:
-    BitReader(std::span<const uint8_t> bytes, size_t at) : bytes_(bytes), at_(at) {}
+    BitReader(std::span<const uint8_t> bytes, size_t at) : bytes_(bytes) { Load(at); }
 
-    uint32_t Peek(int count) {
-        if (count_ < count) {
-            Fill();
-        }
-        return uint32_t(buffer_ >> (64 - count));
-    }
+    // `count` is 1 to 25.
+    uint32_t Peek(int count) const { return Word() << bit_ >> (32 - count); }
     void Skip(int count) {
-        if (count_ < count) {
-            Fill();
-        }
-        buffer_ <<= count;
-        count_ -= count;
-        consumed_ += uint64_t(count);
+        bit_ += uint32_t(count);
+        byte_ += bit_ >> 3;
+        bit_ &= 7;
     }
     // More bits taken than the data holds.
-    bool Overrun() const { return consumed_ > dataBits_; }
-    bool Stopped() const { return stopped_; }
+    bool Overrun() const { return byte_ > size_ || (byte_ == size_ && bit_ != 0); }
     // Where the data stopped: the marker's first 0xFF, or the end of the file.
-    size_t StopAt() const { return at_; }
+    size_t StopAt() const { return stopAt_; }
     uint8_t Marker() const { return marker_; }
-    uint64_t Unconsumed() const { return dataBits_ - std::min(consumed_, dataBits_); }
-    // Reads on as far as the buffer holds or the data goes.
-    void ReadAhead() { Fill(); }
-    // On after a restart marker, with an empty buffer.
-    void Restart() {
-        at_ += 2;
-        stopped_ = false;
-        marker_ = 0;
-        buffer_ = 0;
-        count_ = 0;
-        consumed_ = 0;
-        dataBits_ = 0;
-    }
+    uint64_t Unconsumed() const { return Overrun() ? 0 : uint64_t(size_ - byte_) * 8 - bit_; }
+    // Bits taken so far, counted in the data without its stuffing.
+    uint64_t Consumed() const { return uint64_t(byte_) * 8 + bit_; }
+    // On after a restart marker.
+    void Restart() { Load(stopAt_ + 2); }
+    // The data without its stuffing, and zero bytes after it.
+    std::vector<uint8_t> TakeData() { return std::move(data_); }
+
+    // Past the data the zeros go on for more than any MCU can take (at most 64 blocks of 63
+    // coefficients of 31 bits and a DC code); the walk checks the count after each MCU.
+    static constexpr size_t padding = 16384 + 64;
 
 private:
-    void Fill() {
-        while (count_ <= 56) {
-            uint8_t byte = 0;
-            if (!stopped_) {
-                byte = NextByte();
-            }
-            buffer_ |= uint64_t(byte) << (56 - count_);
-            count_ += 8;
-        }
+    uint32_t Word() const {
+        uint32_t word = 0;
+        std::memcpy(&word, data_.data() + byte_, 4);
+        return __builtin_bswap32(word);
     }
-    uint8_t NextByte() {
-        if (at_ >= bytes_.size()) {
-            stopped_ = true;
-            return 0;
+    void Load(size_t at) {
+        data_.clear();
+        byte_ = 0;
+        bit_ = 0;
+        marker_ = 0;
+        stopAt_ = bytes_.size();
+        const uint8_t* const begin = bytes_.data();
+        const size_t end = bytes_.size();
+        while (at < end) {
+            const auto* const found =
+                static_cast<const uint8_t*>(std::memchr(begin + at, 0xFF, end - at));
+            const size_t ff = found == nullptr ? end : size_t(found - begin);
+            data_.insert(data_.end(), begin + at, begin + ff);
+            if (ff == end) {
+                break;
+            }
+            // Fill bytes may precede what follows 0xFF.
+            size_t next = ff + 1;
+            while (next < end && begin[next] == 0xFF) {
+                ++next;
+            }
+            if (next < end && begin[next] == 0x00) {
+                data_.push_back(0xFF);
+                at = next + 1;
+                continue;
+            }
+            stopAt_ = next - 1;
+            marker_ = next < end ? begin[next] : 0;
+            break;
         }
-        if (bytes_[at_] != 0xFF) {
-            dataBits_ += 8;
-            return bytes_[at_++];
-        }
-        // Fill bytes may precede what follows 0xFF.
-        size_t next = at_ + 1;
-        while (next < bytes_.size() && bytes_[next] == 0xFF) {
-            ++next;
-        }
-        if (next < bytes_.size() && bytes_[next] == 0x00) {
-            at_ = next + 1;
-            dataBits_ += 8;
-            return 0xFF;
-        }
-        stopped_ = true;
-        at_ = next - 1;
-        marker_ = next < bytes_.size() ? bytes_[next] : 0;
-        return 0;
+        size_ = data_.size();
+        data_.resize(size_ + padding, 0);
     }
 
     std::span<const uint8_t> bytes_;
-    size_t at_;
-    uint64_t buffer_ = 0;
-    int count_ = 0;
-    bool stopped_ = false;
+    std::vector<uint8_t> data_;
+    size_t size_ = 0; // bytes of data before the zeros
+    size_t byte_ = 0;
+    uint32_t bit_ = 0;
+    size_t stopAt_ = 0;
     uint8_t marker_ = 0;
-    uint64_t consumed_ = 0;
-    uint64_t dataBits_ = 0;
 };
 
 int Decode(const HuffmanTable& table, BitReader& reader) {
@@ -184,6 +185,23 @@ bool SkipDc(const HuffmanTable& dc, BitReader& reader) {
         return false;
     }
     reader.Skip(magnitude);
+    return true;
+}
+
+// The difference a DC code's magnitude bits give.
+int32_t Extended(uint32_t bits, int magnitude) {
+    return bits >> (magnitude - 1) != 0 ? int32_t(bits) : int32_t(bits) - (1 << magnitude) + 1;
+}
+
+bool ReadDc(const HuffmanTable& dc, BitReader& reader, int32_t& predictor) {
+    const int magnitude = Decode(dc, reader);
+    if (magnitude < 0 || magnitude > 15) {
+        return false;
+    }
+    if (magnitude != 0) {
+        predictor += Extended(reader.Peek(magnitude), magnitude);
+        reader.Skip(magnitude);
+    }
     return true;
 }
 
@@ -277,9 +295,10 @@ int64_t CeilDiv(int64_t a, int64_t b) {
 
 // Walks one scan's data from `at`; returns where the data stopped, or nothing where the decoder
 // would refuse the data itself.
+// With `rows`, a sequential scan without intervals, whose row starts are recorded.
 std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const Frame& frame,
                                const std::vector<ScanComponent>& scan, ScanCoding coding,
-                               uint32_t interval, const std::string& name) {
+                               uint32_t interval, const std::string& name, JpegRowStarts* rows) {
     // One component alone is coded block by block over its own size; several are interleaved
     // in MCUs of each one's sampling factors.
     int64_t mcus = 0;
@@ -291,24 +310,43 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
         mcus = CeilDiv(frame.width, 8 * int64_t(frame.hMax)) *
                CeilDiv(frame.height, 8 * int64_t(frame.vMax));
     }
+    const int64_t mcusPerRow = scan.size() == 1
+                                   ? CeilDiv(CeilDiv(frame.width * scan[0].h, frame.hMax), 8)
+                                   : CeilDiv(frame.width, 8 * int64_t(frame.hMax));
+    std::array<int32_t, 4> predictors{};
     BitReader reader(bytes, at);
     for (int64_t mcu = 0; mcu < mcus; ++mcu) {
-        for (const ScanComponent& component : scan) {
+        const bool rowStarts = rows != nullptr && mcu % mcusPerRow == 0;
+        for (size_t c = 0; c < scan.size(); ++c) {
+            const ScanComponent& component = scan[c];
             const int blocks = scan.size() == 1 ? 1 : component.h * component.v;
             for (int block = 0; block < blocks; ++block) {
-                if (!SkipBlock(*component.dc, *component.ac, reader, coding)) {
+                if (rows == nullptr) {
+                    if (!SkipBlock(*component.dc, *component.ac, reader, coding)) {
+                        return std::nullopt;
+                    }
+                    continue;
+                }
+                const uint64_t dcAt = reader.Consumed();
+                if (!ReadDc(*component.dc, reader, predictors[c])) {
+                    return std::nullopt;
+                }
+                if (rowStarts && block == 0) {
+                    rows->firstDc.push_back(
+                        {dcAt, uint32_t(reader.Consumed() - dcAt), predictors[c]});
+                }
+                if (!SkipAc(*component.ac, reader, 1, 63, coding)) {
                     return std::nullopt;
                 }
             }
         }
-        if (reader.Stopped() && reader.Overrun()) {
+        if (reader.Overrun()) {
             RefuseTruncated(name);
         }
         const bool intervalEnds = interval != 0 && (mcu + 1) % interval == 0 && mcu + 1 < mcus;
         if (intervalEnds) {
             // The restart marker follows the interval's last byte, after nothing but padding.
-            reader.ReadAhead();
-            if (!reader.Stopped() || reader.Unconsumed() >= 8) {
+            if (reader.Unconsumed() >= 8) {
                 Refuse(name, "the JPEG data lacks the restart marker after " +
                                  std::to_string(mcu + 1) + " of its " + std::to_string(mcus) +
                                  " MCUs");
@@ -323,7 +361,14 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
     if (reader.Overrun()) {
         RefuseTruncated(name);
     }
-    reader.ReadAhead();
+    if (rows != nullptr) {
+        rows->endBit = reader.Consumed();
+        rows->components = scan.size();
+        for (const ScanComponent& component : scan) {
+            rows->dcCodes.push_back(component.dc->dcCodes);
+        }
+        rows->data = reader.TakeData();
+    }
     return reader.StopAt();
 }
 
@@ -467,9 +512,12 @@ std::optional<ScanCoding> CodingOf(std::span<const uint8_t> segment, bool progre
     return coding;
 }
 
-} // namespace
-
-void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
+// Walks every scan; true when `rows` (if given) holds the rows of the file's only scan, which the
+// end marker follows.
+bool WalkScans(std::span<const uint8_t> bytes, const std::string& name, JpegRowStarts* rows) {
+    int scans = 0;
+    bool sequential = false;
+    bool endsAtEndMarker = false;
     std::optional<Frame> frame;
     bool progressive = false;
     std::array<HuffmanTable, 8> tables{}; // DC 0 to 3, then AC 0 to 3
@@ -483,11 +531,11 @@ void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
             continue;
         }
         if (marker == 0xD9) {
-            return;
+            break;
         }
         const size_t length = BigEndian16(bytes, at + 2);
         if (length < 2) {
-            return; // the decoder refuses a segment shorter than its own length field
+            return false; // the decoder refuses a segment shorter than its own length field
         }
         // The decoder reads on past the end of a segment cut short; a scan header cut short
         // then has it decode with tables nobody defined, whose memory it never set.
@@ -501,18 +549,19 @@ void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
         if ((IsSequentialHuffmanFrame(marker) || IsProgressiveHuffmanFrame(marker)) && !frame) {
             frame = ReadFrame(segment);
             progressive = IsProgressiveHuffmanFrame(marker);
+            sequential = IsSequentialHuffmanFrame(marker);
             if (!frame) {
-                return;
+                return false;
             }
         } else if (IsOtherFrame(marker)) {
-            return; // codings the decoder refuses
+            return false; // codings the decoder refuses
         } else if (marker == 0xC4) {
             ReadTables(segment, tables);
         } else if (marker == 0xDD && length == 4) {
             interval = BigEndian16(segment, 0);
         } else if (marker == 0xDA) {
             if (!frame) {
-                return;
+                return false;
             }
             const auto scan = ReadScan(segment, *frame, progressive, tables, name);
             const std::optional<ScanCoding> coding =
@@ -521,15 +570,32 @@ void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name) {
                 at += 2 + length;
                 continue;
             }
+            // Only the first scan is cut into rows, and only when it stays the only one.
+            ++scans;
+            const bool recordRows = rows != nullptr && scans == 1 && sequential && interval == 0 &&
+                                    scan && scan->size() == frame->components.size();
             const std::optional<size_t> end =
-                coding ? WalkScan(bytes, at + 2 + length, *frame, *scan, *coding, interval, name)
+                coding ? WalkScan(bytes, at + 2 + length, *frame, *scan, *coding, interval, name,
+                                  recordRows ? rows : nullptr)
                        : std::nullopt;
             if (!end) {
-                return;
+                return false;
             }
             at = *end;
+            // The end marker right after the data: nothing else for the decoder to read.
+            endsAtEndMarker = at + 1 < bytes.size() && bytes[at + 1] == 0xD9;
             continue;
         }
         at += 2 + length;
+    }
+    return rows != nullptr && scans == 1 && endsAtEndMarker && rows->components != 0;
+}
+
+} // namespace
+
+void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name, JpegRowStarts* rows) {
+    JpegRowStarts found;
+    if (WalkScans(bytes, name, rows != nullptr ? &found : nullptr)) {
+        *rows = std::move(found);
     }
 }

@@ -4,9 +4,32 @@
 // tables the file never defined from memory it never set.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+// Where each row of MCUs begins in a file of one sequential scan that interleaves every component
+// and has no restart intervals, found by the walk below, so that the scan can be cut into rows
+// that decode on their own: each row's data, its first DC differences made absolute values.
+struct JpegRowStarts {
+    struct FirstDc {
+        uint64_t at = 0;   // the bit where the DC code of the block begins
+        uint32_t bits = 0; // of the code and its magnitude
+        int32_t value = 0; // the predictor after the block
+    };
+    // The scan's coded data without its stuffing; zero bytes follow it.
+    std::vector<uint8_t> data;
+    uint64_t endBit = 0;   // where the last MCU ends
+    size_t components = 0; // in the scan's order
+    // Row by row, the first block of each component in the row's first MCU.
+    std::vector<FirstDc> firstDc;
+    // Each component's DC code of each magnitude: length << 16 | code, 0 where the table has none.
+    std::vector<std::array<uint32_t, 16>> dcCodes;
+
+    size_t Rows() const { return components == 0 ? 0 : firstDc.size() / components; }
+};
 
 // Throws JobError ("cannot read NAME: a scan of the JPEG uses AC Huffman table 1, which the file
 // does not define", "... names its component 2 twice") for such scans; and ("cannot read NAME:
@@ -14,5 +37,7 @@
 // after 8 of its 20 MCUs") when a scan holds fewer blocks than its frame declares, or a restart
 // interval ends without its marker. The coded data of scans that refine AC coefficients (their
 // bits depend on every scan before), and data the decoder refuses by itself (an unknown code),
-// are left to the decoder.
-void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name);
+// are left to the decoder. Where `rows` is given and the file is of one such scan closed by the end
+// marker, fills it; otherwise leaves it empty.
+void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name,
+                    JpegRowStarts* rows = nullptr);

@@ -1,13 +1,18 @@
 #include "host/program/JpegStrips.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
+#include <system_error>
 
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
 #include "host/program/ImageBytes.h"
+#include "host/program/JpegRowIntervals.h"
 #include "host/program/ParallelStrips.h"
 
 using image_bytes::BigEndian16;
@@ -76,11 +81,64 @@ void PutMarker(std::vector<uint8_t>& out, uint8_t marker) {
     out.push_back(marker);
 }
 
+// Where each interval's data begins, from the scan's first byte of data, and where the last one
+// ends: the end marker must close the scan, and nothing but restart markers come between.
+bool SplitAtRestarts(std::span<const uint8_t> bytes, size_t dataAt, std::vector<size_t>& starts,
+                     size_t& scanEnd) {
+    starts = {dataAt};
+    size_t at = dataAt;
+    while (true) {
+        const auto* const found =
+            static_cast<const uint8_t*>(std::memchr(bytes.data() + at, 0xFF, bytes.size() - at));
+        if (found == nullptr) {
+            return false;
+        }
+        at = size_t(found - bytes.data());
+        if (at + 1 >= bytes.size()) {
+            return false;
+        }
+        const uint8_t next = bytes[at + 1];
+        if (next == 0x00 || next == 0xFF) {
+            at += 1 + (next == 0x00);
+        } else if (IsRestart(next)) {
+            starts.push_back(at + 2);
+            at += 2;
+        } else if (next == endOfImage) {
+            scanEnd = at;
+            return true;
+        } else {
+            return false;
+        }
+    }
+}
+
+// Runs `work` on a thread of its own, or here and now when no thread can be had.
+std::shared_future<void> StartAside(std::function<void()> work) {
+    try {
+        return std::async(std::launch::async, std::move(work)).share();
+    } catch (const std::system_error&) {
+        std::promise<void> done;
+        try {
+            work();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+        return done.get_future().share();
+    }
+}
+
 } // namespace
 
-std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes) {
+std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
+                                         const JpegRowStarts* rows) {
     const std::optional<JpegHeaders> headers = FindHeaders(bytes);
-    if (!headers || !headers->baselineFrame || headers->frames != 1 || headers->interval == 0) {
+    if (!headers || !headers->baselineFrame || headers->frames != 1) {
+        return std::nullopt;
+    }
+    // A scan without intervals is cut at the rows the walk found.
+    const bool recoded = headers->interval == 0;
+    if (recoded && (rows == nullptr || rows->Rows() == 0)) {
         return std::nullopt;
     }
     const size_t frame = headers->frameAt;
@@ -112,41 +170,45 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes) {
     const int32_t mcuWidth = components == 1 ? 8 : 8 * horizontal;
     const int32_t mcuHeight = components == 1 ? 8 : 8 * vertical;
     const uint32_t mcusPerRow = uint32_t((width + mcuWidth - 1) / mcuWidth);
-    if (headers->interval % mcusPerRow != 0) {
+    const uint32_t interval = recoded ? mcusPerRow : headers->interval;
+    if (interval % mcusPerRow != 0 || interval > 0xFFFF) {
         return std::nullopt;
     }
-    const int32_t intervalRows = int32_t(headers->interval / mcusPerRow) * mcuHeight;
+    const int32_t intervalRows = int32_t(interval / mcusPerRow) * mcuHeight;
     const size_t expected = size_t((height + intervalRows - 1) / intervalRows);
+    if (expected < 2) {
+        return std::nullopt;
+    }
 
     // The scan split at its restart markers; it must end at the end marker, every interval there.
-    std::vector<size_t> starts = {headers->scanDataAt};
-    size_t at = headers->scanDataAt;
+    std::vector<size_t> starts;
     size_t scanEnd = 0;
-    while (scanEnd == 0) {
-        const auto* const found =
-            static_cast<const uint8_t*>(std::memchr(bytes.data() + at, 0xFF, bytes.size() - at));
-        if (found == nullptr) {
+    if (recoded) {
+        if (rows->Rows() != expected || rows->components != components || !RowsRecodable(*rows)) {
             return std::nullopt;
         }
-        at = size_t(found - bytes.data());
-        if (at + 1 >= bytes.size()) {
-            return std::nullopt;
-        }
-        const uint8_t next = bytes[at + 1];
-        if (next == 0x00 || next == 0xFF) {
-            at += 1 + (next == 0x00);
-        } else if (IsRestart(next)) {
-            starts.push_back(at + 2);
-            at += 2;
-        } else if (next == endOfImage) {
-            scanEnd = at;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (starts.size() != expected || expected < 2) {
+    } else if (!SplitAtRestarts(bytes, headers->scanDataAt, starts, scanEnd) ||
+               starts.size() != expected) {
         return std::nullopt;
     }
+    // What comes before each piece's data: the file's own segments, an interval of a row ahead
+    // of the scan for data recoded so.
+    std::vector<uint8_t> head(bytes.begin(), bytes.begin() + ptrdiff_t(headers->scanMarkerAt));
+    if (recoded) {
+        head.insert(head.end(),
+                    {0xFF, restartInterval, 0, 4, uint8_t(interval >> 8), uint8_t(interval)});
+    }
+    head.insert(head.end(), bytes.begin() + ptrdiff_t(headers->scanMarkerAt),
+                bytes.begin() + ptrdiff_t(headers->scanDataAt));
+    const auto appendIntervals = [&](size_t first, size_t end, std::vector<uint8_t>& out) {
+        if (recoded) {
+            AppendRowIntervals(*rows, first, end, out);
+        } else {
+            const size_t dataEnd = end == expected ? scanEnd : starts[end] - 2;
+            out.insert(out.end(), bytes.begin() + ptrdiff_t(starts[first]),
+                       bytes.begin() + ptrdiff_t(dataEnd));
+        }
+    };
 
     // Colour subsampled between rows is filled in from the colour rows around each one: then
     // every piece is decoded with an interval more on each side (a row of blocks at least), so
@@ -158,46 +220,44 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes) {
     Image8 image;
     image.width = width;
     image.height = height;
-    std::vector<int32_t> channels(used, 0);
-    std::vector<std::unique_ptr<stbi_uc, StbFree>> decoded(used);
-    std::vector<int32_t> skipped(used, 0); // rows of context above the piece's own
+    image.planes = components >= 3 ? 3 : 1; // as the library gives them
+    const size_t rowBytes = image.RowBytes();
+    // The image is made while the first pieces decode: its pages are faulted in and cleared
+    // on a thread of its own, each piece's rows copied in as soon as both are there.
+    std::shared_future<void> made =
+        StartAside([&image, rowBytes, height] { image.pixels.resize(rowBytes * size_t(height)); });
+    std::atomic<bool> failed{false};
     ForEachStrip(used, [&](size_t piece) {
         const size_t ownFirst = piece * intervalsPerPiece;
+        const size_t ownEnd = std::min(expected, ownFirst + intervalsPerPiece);
         const size_t firstInterval = ownFirst - std::min(ownFirst, context);
-        const size_t endInterval = std::min(expected, ownFirst + intervalsPerPiece + context);
+        const size_t endInterval = std::min(expected, ownEnd + context);
         const int32_t firstRow = int32_t(firstInterval) * intervalRows;
-        const int32_t rows = std::min(height, int32_t(endInterval) * intervalRows) - firstRow;
-        const size_t dataEnd = endInterval == expected ? scanEnd : starts[endInterval] - 2;
-        std::vector<uint8_t> file(bytes.begin(), bytes.begin() + ptrdiff_t(headers->scanDataAt));
-        file[frame + 5] = uint8_t(rows >> 8);
-        file[frame + 6] = uint8_t(rows);
-        file.insert(file.end(), bytes.begin() + ptrdiff_t(starts[firstInterval]),
-                    bytes.begin() + ptrdiff_t(dataEnd));
+        const int32_t pieceRows = std::min(height, int32_t(endInterval) * intervalRows) - firstRow;
+        std::vector<uint8_t> file = head;
+        file[frame + 5] = uint8_t(pieceRows >> 8);
+        file[frame + 6] = uint8_t(pieceRows);
+        appendIntervals(firstInterval, endInterval, file);
         PutMarker(file, endOfImage);
         int w = 0;
         int h = 0;
         int n = 0;
-        decoded[piece].reset(stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &n, 0));
-        if (decoded[piece] && w == width && h == rows) {
-            channels[piece] = n;
-            skipped[piece] = int32_t(ownFirst - firstInterval) * intervalRows;
+        const std::unique_ptr<stbi_uc, StbFree> decoded(
+            stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &n, 0));
+        std::vector<uint8_t>().swap(file);
+        if (!decoded || w != width || h != pieceRows || n != image.planes) {
+            failed = true;
+            return;
         }
+        const size_t ownRow = ownFirst * size_t(intervalRows);
+        const size_t ownRows = std::min(size_t(height), ownEnd * size_t(intervalRows)) - ownRow;
+        made.get();
+        std::memcpy(image.Pixel(0, int32_t(ownRow)),
+                    decoded.get() + (ownRow - size_t(firstRow)) * rowBytes, ownRows * rowBytes);
     });
-    for (const int32_t n : channels) {
-        if (n == 0 || n != channels[0]) {
-            return std::nullopt;
-        }
+    made.get();
+    if (failed) {
+        return std::nullopt;
     }
-    image.planes = channels[0];
-    image.pixels.resize(image.RowBytes() * size_t(height));
-    ForEachStrip(used, [&](size_t piece) {
-        const size_t firstRow = piece * intervalsPerPiece * size_t(intervalRows);
-        const size_t rows =
-            std::min(size_t(height), firstRow + intervalsPerPiece * intervalRows) - firstRow;
-        std::memcpy(image.Pixel(0, int32_t(firstRow)),
-                    decoded[piece].get() + size_t(skipped[piece]) * image.RowBytes(),
-                    rows * image.RowBytes());
-        decoded[piece].reset();
-    });
     return image;
 }
