@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 
 #define STBI_NO_STDIO
@@ -18,6 +19,7 @@
 #include "host/program/JobError.h"
 #include "host/program/JpegEncoder.h"
 #include "host/program/JpegStrips.h"
+#include "host/program/ParallelStrips.h"
 #include "host/program/PngChecks.h"
 #include "host/program/PngReader.h"
 #include "host/program/PngWriter.h"
@@ -102,6 +104,24 @@ void AppendBytes(void* context, void* data, int size) {
     auto* const out = static_cast<std::vector<uint8_t>*>(context);
     const auto* const bytes = static_cast<const uint8_t*>(data);
     out->insert(out->end(), bytes, bytes + size);
+}
+
+// The checks of a JPEG's data, and its strips decoded at the same time: each strip once the
+// walk has passed its rows. Null where the strips cannot be had; the checks have passed then.
+std::optional<Image8> CheckAndDecodeJpegInStrips(std::span<const uint8_t> bytes,
+                                                 const DeclaredImage& declared,
+                                                 const std::string& name) {
+    JpegRowStarts rows;
+    std::future<std::optional<Image8>> strips =
+        StartAside([bytes, &rows] { return DecodeJpegInStrips(bytes, &rows); });
+    try {
+        CheckImageData(bytes, ImageFormat::jpeg, declared, name, &rows);
+    } catch (...) {
+        rows.progress.End(false, false);
+        strips.wait();
+        throw;
+    }
+    return strips.get();
 }
 
 } // namespace
@@ -203,14 +223,12 @@ Image8 DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const std
     if (stbi_is_16_bit_from_memory(data, length)) {
         throw JobError(name + " has 16-bit samples; the host takes 8-bit images only");
     }
-    JpegRowStarts jpegRows;
-    CheckImageData(bytes, format, declared, name, &jpegRows);
     if (format == ImageFormat::jpeg) {
-        std::optional<Image8> image = DecodeJpegInStrips(bytes, &jpegRows);
-        jpegRows = JpegRowStarts{};
-        if (image) {
+        if (std::optional<Image8> image = CheckAndDecodeJpegInStrips(bytes, declared, name)) {
             return Oriented(std::move(*image), JpegOrientation(bytes));
         }
+    } else {
+        CheckImageData(bytes, format, declared, name);
     }
 
     BoundedReader reader{bytes};

@@ -70,8 +70,8 @@ uint64_t RowEnd(const JpegRowStarts& rows, size_t row) {
 
 } // namespace
 
-bool RowsRecodable(const JpegRowStarts& rows) {
-    for (size_t index = 0; index < rows.firstDc.size(); ++index) {
+bool RowsRecodable(const JpegRowStarts& rows, size_t first, size_t end) {
+    for (size_t index = first * rows.components; index < end * rows.components; ++index) {
         const uint32_t magnitude = MagnitudeOf(rows.firstDc[index].value);
         if (magnitude > 15 || rows.dcCodes[index % rows.components][magnitude] == 0) {
             return false;

@@ -10,8 +10,8 @@
 
 #include "host/program/JpegScans.h"
 
-// Whether the file's DC tables have a code for each first DC value of every row.
-bool RowsRecodable(const JpegRowStarts& rows);
+// Whether the file's DC tables have a code for each first DC value of rows `first` to `end`.
+bool RowsRecodable(const JpegRowStarts& rows, size_t first, size_t end);
 
 // Appends the coded data of rows `first` to `end` (past the first), stuffed, with the restart
 // markers RST0, RST1, ... between the rows. The rows must be recodable.

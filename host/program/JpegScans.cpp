@@ -26,9 +26,8 @@ struct HuffmanTable {
     std::array<uint16_t, 1 << fastBits> fast{}; // length << 8 | value; 0 for longer codes
     // For the coefficients whose code and magnitude bits fit in the look-up together: the bits
     // they take and how far they move through the block (the run and the coefficient).
-    std::array<uint8_t, 1 << fastBits> acBits{};
-    std::array<uint8_t, 1 << fastBits> acAdvance{};
-    std::array<uint32_t, 16> dcCodes{}; // length << 16 | code of each value below 16
+    std::array<uint16_t, 1 << fastBits> acSteps{}; // advance << 8 | bits; 0 for the others
+    std::array<uint32_t, 16> dcCodes{};            // length << 16 | code of each value below 16
 };
 
 // A table the decoder would refuse (more codes of a length than the length can hold) stays
@@ -64,8 +63,7 @@ HuffmanTable BuildTable(std::span<const uint8_t> counts, std::span<const uint8_t
         const int length = table.fast[prefix] >> 8;
         const int runSize = table.fast[prefix] & 0xFF;
         if (length > 0 && (runSize & 15) != 0 && length + (runSize & 15) <= fastBits) {
-            table.acBits[prefix] = uint8_t(length + (runSize & 15));
-            table.acAdvance[prefix] = uint8_t((runSize >> 4) + 1);
+            table.acSteps[prefix] = uint16_t(((runSize >> 4) + 1) << 8 | (length + (runSize & 15)));
         }
     }
     table.usable = true;
@@ -78,7 +76,11 @@ HuffmanTable BuildTable(std::span<const uint8_t> counts, std::span<const uint8_t
 // buffer of 64 bits costs a pair of registers and their carries in 32-bit code.
 class BitReader {
 public:
-    BitReader(std::span<const uint8_t> bytes, size_t at) : bytes_(bytes) { Load(at); }
+    // The data goes into `data`, which stays as it is while the walk reads it.
+    BitReader(std::span<const uint8_t> bytes, size_t at, std::vector<uint8_t>& data)
+        : bytes_(bytes), data_(data) {
+        Load(at);
+    }
 
     // `count` is 1 to 25.
     uint32_t Peek(int count) const { return Word() << bit_ >> (32 - count); }
@@ -86,6 +88,26 @@ public:
         bit_ += uint32_t(count);
         byte_ += bit_ >> 3;
         bit_ &= 7;
+    }
+    // Takes the coefficients from `k` that `steps` gives, up to `end` or the first it does not:
+    // the loop of most of the walk's time, its place in registers.
+    int SkipSteps(const uint16_t* steps, int k, int end) {
+        const uint8_t* const data = data_.data();
+        size_t byte = byte_;
+        uint32_t bit = bit_;
+        while (k <= end) {
+            const uint32_t step = steps[WordAt(data + byte) << bit >> (32 - fastBits)];
+            if (step == 0) {
+                break;
+            }
+            bit += step & 0xFF;
+            byte += bit >> 3;
+            bit &= 7;
+            k += int(step >> 8);
+        }
+        byte_ = byte;
+        bit_ = bit;
+        return k;
     }
     // More bits taken than the data holds.
     bool Overrun() const { return byte_ > size_ || (byte_ == size_ && bit_ != 0); }
@@ -97,19 +119,17 @@ public:
     uint64_t Consumed() const { return uint64_t(byte_) * 8 + bit_; }
     // On after a restart marker.
     void Restart() { Load(stopAt_ + 2); }
-    // The data without its stuffing, and zero bytes after it.
-    std::vector<uint8_t> TakeData() { return std::move(data_); }
-
     // Past the data the zeros go on for more than any MCU can take (at most 64 blocks of 63
     // coefficients of 31 bits and a DC code); the walk checks the count after each MCU.
     static constexpr size_t padding = 16384 + 64;
 
 private:
-    uint32_t Word() const {
+    static uint32_t WordAt(const uint8_t* at) {
         uint32_t word = 0;
-        std::memcpy(&word, data_.data() + byte_, 4);
+        std::memcpy(&word, at, 4);
         return __builtin_bswap32(word);
     }
+    uint32_t Word() const { return WordAt(data_.data() + byte_); }
     void Load(size_t at) {
         data_.clear();
         byte_ = 0;
@@ -145,7 +165,7 @@ private:
     }
 
     std::span<const uint8_t> bytes_;
-    std::vector<uint8_t> data_;
+    std::vector<uint8_t>& data_;
     size_t size_ = 0; // bytes of data before the zeros
     size_t byte_ = 0;
     uint32_t bit_ = 0;
@@ -153,7 +173,7 @@ private:
     uint8_t marker_ = 0;
 };
 
-int Decode(const HuffmanTable& table, BitReader& reader) {
+inline int Decode(const HuffmanTable& table, BitReader& reader) {
     if (const uint16_t entry = table.fast[reader.Peek(fastBits)]) {
         reader.Skip(entry >> 8);
         return entry & 0xFF;
@@ -208,11 +228,9 @@ bool ReadDc(const HuffmanTable& dc, BitReader& reader, int32_t& predictor) {
 // The AC coefficients from `k` to `end`; a run of zeros may end the band early.
 bool SkipAc(const HuffmanTable& ac, BitReader& reader, int k, int end, ScanCoding& coding) {
     while (k <= end) {
-        const uint32_t prefix = reader.Peek(fastBits);
-        if (ac.acBits[prefix] != 0) {
-            reader.Skip(ac.acBits[prefix]);
-            k += ac.acAdvance[prefix];
-            continue;
+        k = reader.SkipSteps(ac.acSteps.data(), k, end);
+        if (k > end) {
+            break;
         }
         const int runSize = Decode(ac, reader);
         if (runSize < 0) {
@@ -314,7 +332,17 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
                                    ? CeilDiv(CeilDiv(frame.width * scan[0].h, frame.hMax), 8)
                                    : CeilDiv(frame.width, 8 * int64_t(frame.hMax));
     std::array<int32_t, 4> predictors{};
-    BitReader reader(bytes, at);
+    std::vector<uint8_t> ownData;
+    BitReader reader(bytes, at, rows != nullptr ? rows->data : ownData);
+    if (rows != nullptr) {
+        rows->components = scan.size();
+        for (const ScanComponent& component : scan) {
+            rows->dcCodes.push_back(component.dc->dcCodes);
+        }
+        rows->firstDc.resize(size_t(CeilDiv(mcus, mcusPerRow)) * scan.size());
+        rows->progress.Start();
+    }
+    JpegRowStarts::FirstDc* firstDc = rows != nullptr ? rows->firstDc.data() : nullptr;
     for (int64_t mcu = 0; mcu < mcus; ++mcu) {
         const bool rowStarts = rows != nullptr && mcu % mcusPerRow == 0;
         for (size_t c = 0; c < scan.size(); ++c) {
@@ -332,8 +360,11 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
                     return std::nullopt;
                 }
                 if (rowStarts && block == 0) {
-                    rows->firstDc.push_back(
-                        {dcAt, uint32_t(reader.Consumed() - dcAt), predictors[c]});
+                    *firstDc++ = {dcAt, uint32_t(reader.Consumed() - dcAt), predictors[c]};
+                    // The row before ends where this one begins.
+                    if (c == 0 && mcu != 0) {
+                        rows->progress.Publish(size_t(mcu / mcusPerRow));
+                    }
                 }
                 if (!SkipAc(*component.ac, reader, 1, 63, coding)) {
                     return std::nullopt;
@@ -363,11 +394,7 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
     }
     if (rows != nullptr) {
         rows->endBit = reader.Consumed();
-        rows->components = scan.size();
-        for (const ScanComponent& component : scan) {
-            rows->dcCodes.push_back(component.dc->dcCodes);
-        }
-        rows->data = reader.TakeData();
+        rows->progress.Publish(rows->Rows());
     }
     return reader.StopAt();
 }
@@ -594,8 +621,14 @@ bool WalkScans(std::span<const uint8_t> bytes, const std::string& name, JpegRowS
 } // namespace
 
 void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name, JpegRowStarts* rows) {
-    JpegRowStarts found;
-    if (WalkScans(bytes, name, rows != nullptr ? &found : nullptr)) {
-        *rows = std::move(found);
+    if (rows == nullptr) {
+        WalkScans(bytes, name, nullptr);
+        return;
+    }
+    try {
+        rows->progress.End(true, WalkScans(bytes, name, rows));
+    } catch (...) {
+        rows->progress.End(false, false);
+        throw;
     }
 }

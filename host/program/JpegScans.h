@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "host/program/JpegRowProgress.h"
+
 // Where each row of MCUs begins in a file of one sequential scan that interleaves every component
 // and has no restart intervals, found by the walk below, so that the scan can be cut into rows
 // that decode on their own: each row's data, its first DC differences made absolute values.
+// Read on other threads as `progress` says the walk has got to them.
 struct JpegRowStarts {
     struct FirstDc {
         uint64_t at = 0;   // the bit where the DC code of the block begins
@@ -27,6 +30,7 @@ struct JpegRowStarts {
     std::vector<FirstDc> firstDc;
     // Each component's DC code of each magnitude: length << 16 | code, 0 where the table has none.
     std::vector<std::array<uint32_t, 16>> dcCodes;
+    JpegRowProgress progress;
 
     size_t Rows() const { return components == 0 ? 0 : firstDc.size() / components; }
 };
@@ -37,7 +41,8 @@ struct JpegRowStarts {
 // after 8 of its 20 MCUs") when a scan holds fewer blocks than its frame declares, or a restart
 // interval ends without its marker. The coded data of scans that refine AC coefficients (their
 // bits depend on every scan before), and data the decoder refuses by itself (an unknown code),
-// are left to the decoder. Where `rows` is given and the file is of one such scan closed by the end
-// marker, fills it; otherwise leaves it empty.
+// are left to the decoder. Where `rows` is given, records the rows of a scan as above in it as the
+// walk goes, and ends its progress: with the rows kept when the file is of that one scan, closed
+// by the end marker.
 void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name,
                     JpegRowStarts* rows = nullptr);

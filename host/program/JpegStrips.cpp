@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <future>
 #include <memory>
-#include <system_error>
 
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
@@ -112,22 +110,6 @@ bool SplitAtRestarts(std::span<const uint8_t> bytes, size_t dataAt, std::vector<
     }
 }
 
-// Runs `work` on a thread of its own, or here and now when no thread can be had.
-std::shared_future<void> StartAside(std::function<void()> work) {
-    try {
-        return std::async(std::launch::async, std::move(work)).share();
-    } catch (const std::system_error&) {
-        std::promise<void> done;
-        try {
-            work();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-        return done.get_future().share();
-    }
-}
-
 } // namespace
 
 std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
@@ -136,9 +118,11 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
     if (!headers || !headers->baselineFrame || headers->frames != 1) {
         return std::nullopt;
     }
-    // A scan without intervals is cut at the rows the walk found.
+    // A scan without intervals is cut at the rows the walk records; the intervals of one with
+    // them are decoded once the walk has passed it.
     const bool recoded = headers->interval == 0;
-    if (recoded && (rows == nullptr || rows->Rows() == 0)) {
+    if (recoded ? rows == nullptr || !rows->progress.WaitForStart()
+                : rows != nullptr && !rows->progress.WaitForEnd(false)) {
         return std::nullopt;
     }
     const size_t frame = headers->frameAt;
@@ -184,7 +168,7 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
     std::vector<size_t> starts;
     size_t scanEnd = 0;
     if (recoded) {
-        if (rows->Rows() != expected || rows->components != components || !RowsRecodable(*rows)) {
+        if (rows->Rows() != expected || rows->components != components) {
             return std::nullopt;
         }
     } else if (!SplitAtRestarts(bytes, headers->scanDataAt, starts, scanEnd) ||
@@ -224,8 +208,9 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
     const size_t rowBytes = image.RowBytes();
     // The image is made while the first pieces decode: its pages are faulted in and cleared
     // on a thread of its own, each piece's rows copied in as soon as both are there.
-    std::shared_future<void> made =
-        StartAside([&image, rowBytes, height] { image.pixels.resize(rowBytes * size_t(height)); });
+    const std::shared_future<void> made = StartAside([&image, rowBytes, height] {
+                                              image.pixels.resize(rowBytes * size_t(height));
+                                          }).share();
     std::atomic<bool> failed{false};
     ForEachStrip(used, [&](size_t piece) {
         const size_t ownFirst = piece * intervalsPerPiece;
@@ -234,6 +219,11 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
         const size_t endInterval = std::min(expected, ownEnd + context);
         const int32_t firstRow = int32_t(firstInterval) * intervalRows;
         const int32_t pieceRows = std::min(height, int32_t(endInterval) * intervalRows) - firstRow;
+        if (recoded && (!rows->progress.WaitForRows(endInterval) ||
+                        !RowsRecodable(*rows, firstInterval, endInterval))) {
+            failed = true;
+            return;
+        }
         std::vector<uint8_t> file = head;
         file[frame + 5] = uint8_t(pieceRows >> 8);
         file[frame + 6] = uint8_t(pieceRows);
@@ -256,7 +246,7 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
                     decoded.get() + (ownRow - size_t(firstRow)) * rowBytes, ownRows * rowBytes);
     });
     made.get();
-    if (failed) {
+    if (failed || (recoded && !rows->progress.WaitForEnd(true))) {
         return std::nullopt;
     }
     return image;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "host/program/ImageCodec.h"
 #include "host/program/JobError.h"
 #include "host/program/JpegRowIntervals.h"
+#include "host/program/JpegRowProgress.h"
 #include "host/program/JpegScans.h"
 #include "host/program/JpegStrips.h"
 
@@ -112,6 +114,7 @@ struct FileSpec {
     int height;
     std::vector<Sampling> components;
     bool separateScans = false; // each component in a scan of its own
+    bool secondScan = false;    // the first component coded again after the scan of all
     bool shortDcTable = false;
     bool cutsIntoRows = true; // else decoded whole
 };
@@ -234,6 +237,10 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec) {
             all[c] = c;
         }
         scan(all);
+        if (spec.secondScan) {
+            std::fill(predictors.begin(), predictors.end(), 0);
+            scan({0});
+        }
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
@@ -269,10 +276,11 @@ const FileSpec files[] = {
     {"Grey", 77, 45, {{1, 1}}},
     {"GreySampledTwice", 37, 29, {{2, 2}}},
     {"GreyTwoBlockRows", 8, 9, {{1, 1}}},
-    {"Colour420OneMcuRow", 100, 16, {{2, 2}, {1, 1}, {1, 1}}, false, false, false},
-    {"GreyOneBlockRow", 50, 8, {{1, 1}}, false, false, false},
-    {"DcTableLackingAMagnitude", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, false, true, false},
-    {"ComponentsInScansOfTheirOwn", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, true, false, false},
+    {"Colour420OneMcuRow", 100, 16, {{2, 2}, {1, 1}, {1, 1}}, false, false, false, false},
+    {"GreyOneBlockRow", 50, 8, {{1, 1}}, false, false, false, false},
+    {"DcTableLackingAMagnitude", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, false, false, true, false},
+    {"ComponentsInScansOfTheirOwn", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, true, false, false, false},
+    {"ASecondScanOverTheFirst", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, false, true, false, false},
 };
 
 class KrfhostJpegRowIntervals : public testing::TestWithParam<FileSpec> {};
@@ -287,9 +295,11 @@ TEST_P(KrfhostJpegRowIntervals, ReadsInStripsAsTheLibraryReadsTheFileWhole) {
     ASSERT_EQ(library.height, spec.height);
     JpegRowStarts rows;
     CheckJpegScans(jpeg, "x.jpg", &rows);
+    // Rows are recorded as the first scan is walked, and kept if it stays the only one.
     EXPECT_EQ(rows.Rows() != 0, !spec.separateScans) << rows.Rows() << " rows";
+    EXPECT_EQ(rows.progress.WaitForEnd(true), !spec.separateScans && !spec.secondScan);
     if (rows.Rows() != 0) {
-        EXPECT_EQ(RowsRecodable(rows), !spec.shortDcTable);
+        EXPECT_EQ(RowsRecodable(rows, 0, rows.Rows()), !spec.shortDcTable);
     }
     const std::optional<Image8> strips = DecodeJpegInStrips(jpeg, &rows);
     ASSERT_EQ(strips.has_value(), spec.cutsIntoRows);
@@ -336,7 +346,7 @@ TEST(KrfhostJpegRowIntervalsFiles, FilesOfACommonWriterReadInStripsAsTheLibraryR
 }
 
 // The walk is the gate: a file cut short or with a marker inside its data is refused as before,
-// its rows never handed on.
+// its rows never passed on.
 TEST(KrfhostJpegRowIntervalsFiles, DamagedFilesAreRefusedWithTheirReason) {
     const std::vector<uint8_t> jpeg = HandMadeJpeg(files[0]);
     const size_t data = jpeg.size() / 2;
@@ -352,9 +362,61 @@ TEST(KrfhostJpegRowIntervalsFiles, DamagedFilesAreRefusedWithTheirReason) {
         } catch (const JobError& error) {
             EXPECT_STREQ(error.what(), "cannot read in.jpg: truncated: the JPEG data ends early");
         }
-        EXPECT_EQ(rows.Rows(), 0u);
+        EXPECT_FALSE(rows.progress.WaitForEnd(false)) << "passed";
         EXPECT_THROW(DecodeImage(damaged, ImageFormat::jpeg, "in.jpg"), JobError);
     }
+}
+
+// The walk's progress as the strips wait for it on other threads: each waiter returns once its
+// rows are there, or the walk is over without them.
+TEST(KrfhostJpegRowProgress, WaitersReturnWhenTheirRowsAreWalkedOrTheWalkEnds) {
+    struct Case {
+        const char* name;
+        size_t published;
+        bool passed;
+        bool rowsKept;
+        std::vector<bool> got; // of waiters for 3, 5 and 6 rows
+        bool ended;            // with the rows kept
+    };
+    const Case cases[] = {
+        {"AllWalked", 6, true, true, {true, true, true}, true},
+        {"PassedButAnotherScanFollows", 2, true, false, {false, false, false}, false},
+        {"RefusedAfterTwoRows", 2, false, false, {false, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegRowProgress progress;
+        std::vector<int> got(3, -1);
+        std::vector<std::thread> waiters;
+        const size_t wanted[] = {3, 5, 6};
+        for (size_t w = 0; w < 3; ++w) {
+            waiters.emplace_back([&, w] { got[w] = progress.WaitForRows(wanted[w]); });
+        }
+        progress.Start();
+        for (size_t row = 1; row <= c.published; ++row) {
+            progress.Publish(row);
+        }
+        progress.End(c.passed, c.rowsKept);
+        for (std::thread& waiter : waiters) {
+            waiter.join();
+        }
+        EXPECT_EQ(got, std::vector<int>(c.got.begin(), c.got.end()));
+        EXPECT_TRUE(progress.WaitForStart() == c.ended);
+        EXPECT_EQ(progress.WaitForEnd(true), c.ended);
+        EXPECT_EQ(progress.WaitForEnd(false), c.passed);
+    }
+}
+
+// A waiter whose rows come before the walk ends has them at once, whatever comes after.
+TEST(KrfhostJpegRowProgress, RowsWalkedAreThereBeforeTheWalkEnds) {
+    JpegRowProgress progress;
+    progress.Start();
+    progress.Publish(4);
+    EXPECT_TRUE(progress.WaitForStart());
+    EXPECT_TRUE(progress.WaitForRows(4));
+    progress.End(true, true);
+    progress.End(false, false); // the first end counts
+    EXPECT_TRUE(progress.WaitForEnd(true));
 }
 
 } // namespace
