@@ -116,6 +116,7 @@ std::optional<Image8> CheckAndDecodeJpegInStrips(std::span<const uint8_t> bytes,
         StartAside([bytes, &rows] { return DecodeJpegInStrips(bytes, &rows); });
     try {
         CheckImageData(bytes, ImageFormat::jpeg, declared, name, &rows);
+        rows.progress.End(true, false); // where the walk has not ended it
     } catch (...) {
         rows.progress.End(false, false);
         strips.wait();

@@ -44,7 +44,7 @@ bool JpegRowProgress::WaitForRows(size_t rows) const {
         }
         changed_.wait(hold);
     }
-    return rows_.load() >= rows && (!ended_ || rowsKept_);
+    return rows_.load() >= rows && (!ended_ || passed_);
 }
 
 bool JpegRowProgress::WaitForEnd(bool rowsNeeded) const {

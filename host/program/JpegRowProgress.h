@@ -13,7 +13,7 @@ class JpegRowProgress {
 public:
     // The walk records rows: their data and layout are set.
     void Start();
-    // The first `rows` rows are recorded whole.
+    // The first `rows` rows are walked (and recorded) whole.
     void Publish(size_t rows);
     // The walk is over: whether it refused nothing, and whether the rows recorded are the
     // file's (its only scan). The first call counts.
@@ -21,7 +21,7 @@ public:
 
     // Waits until the walk records rows or is over without; whether rows come.
     bool WaitForStart() const;
-    // Waits until `rows` rows are recorded; false when the walk ends without them or refuses.
+    // Waits until `rows` rows are walked; false when the walk ends without them or refuses.
     bool WaitForRows(size_t rows) const;
     // Waits until the walk is over; whether it passed (and, with `rowsNeeded`, kept its rows).
     bool WaitForEnd(bool rowsNeeded) const;

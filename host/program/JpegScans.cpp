@@ -312,11 +312,13 @@ int64_t CeilDiv(int64_t a, int64_t b) {
 }
 
 // Walks one scan's data from `at`; returns where the data stopped, or nothing where the decoder
-// would refuse the data itself.
-// With `rows`, a sequential scan without intervals, whose row starts are recorded.
+// would refuse the data itself. With `rows`, a sequential scan of every component, whose rows
+// are published as they are walked; and with `record` too, one without intervals, whose row
+// starts are recorded.
 std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const Frame& frame,
                                const std::vector<ScanComponent>& scan, ScanCoding coding,
-                               uint32_t interval, const std::string& name, JpegRowStarts* rows) {
+                               uint32_t interval, const std::string& name, JpegRowStarts* rows,
+                               bool record) {
     // One component alone is coded block by block over its own size; several are interleaved
     // in MCUs of each one's sampling factors.
     int64_t mcus = 0;
@@ -333,8 +335,8 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
                                    : CeilDiv(frame.width, 8 * int64_t(frame.hMax));
     std::array<int32_t, 4> predictors{};
     std::vector<uint8_t> ownData;
-    BitReader reader(bytes, at, rows != nullptr ? rows->data : ownData);
-    if (rows != nullptr) {
+    BitReader reader(bytes, at, record ? rows->data : ownData);
+    if (record) {
         rows->components = scan.size();
         for (const ScanComponent& component : scan) {
             rows->dcCodes.push_back(component.dc->dcCodes);
@@ -342,14 +344,23 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
         rows->firstDc.resize(size_t(CeilDiv(mcus, mcusPerRow)) * scan.size());
         rows->progress.Start();
     }
-    JpegRowStarts::FirstDc* firstDc = rows != nullptr ? rows->firstDc.data() : nullptr;
-    for (int64_t mcu = 0; mcu < mcus; ++mcu) {
-        const bool rowStarts = rows != nullptr && mcu % mcusPerRow == 0;
+    JpegRowStarts::FirstDc* firstDc = record ? rows->firstDc.data() : nullptr;
+    int64_t column = 0; // of the MCU in its row
+    size_t rowsWalked = 0;
+    for (int64_t mcu = 0; mcu < mcus; ++mcu, ++column) {
+        if (column == mcusPerRow) {
+            column = 0;
+            ++rowsWalked;
+        }
+        // The row before ends where this one begins.
+        if (rows != nullptr && column == 0 && mcu != 0 && !record) {
+            rows->progress.Publish(rowsWalked);
+        }
         for (size_t c = 0; c < scan.size(); ++c) {
             const ScanComponent& component = scan[c];
             const int blocks = scan.size() == 1 ? 1 : component.h * component.v;
             for (int block = 0; block < blocks; ++block) {
-                if (rows == nullptr) {
+                if (!record) {
                     if (!SkipBlock(*component.dc, *component.ac, reader, coding)) {
                         return std::nullopt;
                     }
@@ -359,11 +370,10 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
                 if (!ReadDc(*component.dc, reader, predictors[c])) {
                     return std::nullopt;
                 }
-                if (rowStarts && block == 0) {
+                if (column == 0 && block == 0) {
                     *firstDc++ = {dcAt, uint32_t(reader.Consumed() - dcAt), predictors[c]};
-                    // The row before ends where this one begins.
                     if (c == 0 && mcu != 0) {
-                        rows->progress.Publish(size_t(mcu / mcusPerRow));
+                        rows->progress.Publish(rowsWalked);
                     }
                 }
                 if (!SkipAc(*component.ac, reader, 1, 63, coding)) {
@@ -392,9 +402,11 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
     if (reader.Overrun()) {
         RefuseTruncated(name);
     }
-    if (rows != nullptr) {
+    if (record) {
         rows->endBit = reader.Consumed();
-        rows->progress.Publish(rows->Rows());
+    }
+    if (rows != nullptr) {
+        rows->progress.Publish(size_t(CeilDiv(mcus, mcusPerRow)));
     }
     return reader.StopAt();
 }
@@ -599,11 +611,11 @@ bool WalkScans(std::span<const uint8_t> bytes, const std::string& name, JpegRowS
             }
             // Only the first scan is cut into rows, and only when it stays the only one.
             ++scans;
-            const bool recordRows = rows != nullptr && scans == 1 && sequential && interval == 0 &&
-                                    scan && scan->size() == frame->components.size();
+            const bool rowsOfScan = rows != nullptr && scans == 1 && sequential && scan &&
+                                    scan->size() == frame->components.size();
             const std::optional<size_t> end =
                 coding ? WalkScan(bytes, at + 2 + length, *frame, *scan, *coding, interval, name,
-                                  recordRows ? rows : nullptr)
+                                  rowsOfScan ? rows : nullptr, rowsOfScan && interval == 0)
                        : std::nullopt;
             if (!end) {
                 return false;

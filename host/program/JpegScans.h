@@ -41,8 +41,9 @@ struct JpegRowStarts {
 // after 8 of its 20 MCUs") when a scan holds fewer blocks than its frame declares, or a restart
 // interval ends without its marker. The coded data of scans that refine AC coefficients (their
 // bits depend on every scan before), and data the decoder refuses by itself (an unknown code),
-// are left to the decoder. Where `rows` is given, records the rows of a scan as above in it as the
-// walk goes, and ends its progress: with the rows kept when the file is of that one scan, closed
-// by the end marker.
+// are left to the decoder. Where `rows` is given, publishes how many rows of MCUs of a file's
+// first scan are walked (of a sequential scan of every component) and records the rows of a scan
+// as above in it as the walk goes; and ends its progress: with the rows kept when the file is of
+// that one scan, closed by the end marker.
 void CheckJpegScans(std::span<const uint8_t> bytes, const std::string& name,
                     JpegRowStarts* rows = nullptr);

@@ -118,11 +118,10 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
     if (!headers || !headers->baselineFrame || headers->frames != 1) {
         return std::nullopt;
     }
-    // A scan without intervals is cut at the rows the walk records; the intervals of one with
-    // them are decoded once the walk has passed it.
+    // A scan without intervals is cut at the rows the walk records. With the walk's progress,
+    // every piece waits until the walk has passed its rows, and none is kept unless it passes all.
     const bool recoded = headers->interval == 0;
-    if (recoded ? rows == nullptr || !rows->progress.WaitForStart()
-                : rows != nullptr && !rows->progress.WaitForEnd(false)) {
+    if (recoded && (rows == nullptr || !rows->progress.WaitForStart())) {
         return std::nullopt;
     }
     const size_t frame = headers->frameAt;
@@ -158,7 +157,9 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
     if (interval % mcusPerRow != 0 || interval > 0xFFFF) {
         return std::nullopt;
     }
-    const int32_t intervalRows = int32_t(interval / mcusPerRow) * mcuHeight;
+    const size_t rowsPerInterval = interval / mcusPerRow;
+    const int32_t intervalRows = int32_t(rowsPerInterval) * mcuHeight;
+    const size_t mcuRows = size_t((height + mcuHeight - 1) / mcuHeight);
     const size_t expected = size_t((height + intervalRows - 1) / intervalRows);
     if (expected < 2) {
         return std::nullopt;
@@ -219,8 +220,9 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
         const size_t endInterval = std::min(expected, ownEnd + context);
         const int32_t firstRow = int32_t(firstInterval) * intervalRows;
         const int32_t pieceRows = std::min(height, int32_t(endInterval) * intervalRows) - firstRow;
-        if (recoded && (!rows->progress.WaitForRows(endInterval) ||
-                        !RowsRecodable(*rows, firstInterval, endInterval))) {
+        if (rows != nullptr &&
+            (!rows->progress.WaitForRows(std::min(mcuRows, endInterval * rowsPerInterval)) ||
+             (recoded && !RowsRecodable(*rows, firstInterval, endInterval)))) {
             failed = true;
             return;
         }
@@ -246,7 +248,7 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
                     decoded.get() + (ownRow - size_t(firstRow)) * rowBytes, ownRows * rowBytes);
     });
     made.get();
-    if (failed || (recoded && !rows->progress.WaitForEnd(true))) {
+    if (failed || (rows != nullptr && !rows->progress.WaitForEnd(recoded))) {
         return std::nullopt;
     }
     return image;

@@ -345,6 +345,22 @@ TEST(KrfhostJpegRowIntervalsFiles, FilesOfACommonWriterReadInStripsAsTheLibraryR
     }
 }
 
+// The host's own files have an interval per row of MCUs: the walk publishes the rows it passes,
+// for the strips that wait on them, and records none.
+TEST(KrfhostJpegRowIntervalsFiles, FilesWithIntervalsHaveTheirRowsPublishedNotRecorded) {
+    const Image8 image(100, 330, 3, 128);
+    const std::vector<uint8_t> jpeg = EncodeImage(image, ImageFormat::jpeg);
+    JpegRowStarts rows;
+    CheckJpegScans(jpeg, "x.jpg", &rows);
+    EXPECT_EQ(rows.Rows(), 0u);
+    EXPECT_TRUE(rows.progress.WaitForRows(21)); // 330 rows in MCUs of 16
+    EXPECT_FALSE(rows.progress.WaitForStart());
+    EXPECT_TRUE(rows.progress.WaitForEnd(false));
+    const std::optional<Image8> strips = DecodeJpegInStrips(jpeg, &rows);
+    ASSERT_TRUE(strips.has_value());
+    EXPECT_EQ(*strips, LibraryDecode(jpeg));
+}
+
 // The walk is the gate: a file cut short or with a marker inside its data is refused as before,
 // its rows never passed on.
 TEST(KrfhostJpegRowIntervalsFiles, DamagedFilesAreRefusedWithTheirReason) {
