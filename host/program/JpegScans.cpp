@@ -93,20 +93,21 @@ public:
     // the loop of most of the walk's time, its place in registers.
     int SkipSteps(const uint16_t* steps, int k, int end) {
         const uint8_t* const data = data_.data();
-        size_t byte = byte_;
-        uint32_t bit = bit_;
+        if (size_ >= maximumBits / 8) {
+            return SkipStepsOfLongData(data, steps, k, end);
+        }
+        // One count of bits, the shortest chain from one code to the next.
+        auto at = uint32_t(byte_ * 8 + bit_);
         while (k <= end) {
-            const uint32_t step = steps[WordAt(data + byte) << bit >> (32 - fastBits)];
+            const uint32_t step = steps[WordAt(data + (at >> 3)) << (at & 7) >> (32 - fastBits)];
             if (step == 0) {
                 break;
             }
-            bit += step & 0xFF;
-            byte += bit >> 3;
-            bit &= 7;
+            at += step & 0xFF;
             k += int(step >> 8);
         }
-        byte_ = byte;
-        bit_ = bit;
+        byte_ = at >> 3;
+        bit_ = at & 7;
         return k;
     }
     // More bits taken than the data holds.
@@ -124,6 +125,26 @@ public:
     static constexpr size_t padding = 16384 + 64;
 
 private:
+    // Data of this many bits or more (less the zeros after it) is counted in bytes and bits.
+    static constexpr size_t maximumBits = size_t(1) << 31;
+
+    int SkipStepsOfLongData(const uint8_t* data, const uint16_t* steps, int k, int end) {
+        size_t byte = byte_;
+        uint32_t bit = bit_;
+        while (k <= end) {
+            const uint32_t step = steps[WordAt(data + byte) << bit >> (32 - fastBits)];
+            if (step == 0) {
+                break;
+            }
+            bit += step & 0xFF;
+            byte += bit >> 3;
+            bit &= 7;
+            k += int(step >> 8);
+        }
+        byte_ = byte;
+        bit_ = bit;
+        return k;
+    }
     static uint32_t WordAt(const uint8_t* at) {
         uint32_t word = 0;
         std::memcpy(&word, at, 4);
