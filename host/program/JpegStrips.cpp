@@ -110,6 +110,22 @@ bool SplitAtRestarts(std::span<const uint8_t> bytes, size_t dataAt, std::vector<
     }
 }
 
+// Where each piece's own intervals end. The walk passes the rows in order and the last piece
+// starts only when it is done, so the pieces get smaller towards the end (each about a third of
+// the intervals after it, as a thread decodes about a third as fast as the walk goes), none
+// larger than an even share of the threads'.
+std::vector<size_t> PieceEnds(size_t intervals, size_t threads) {
+    const size_t share = (intervals + threads - 1) / threads;
+    std::vector<size_t> ends;
+    for (size_t end = intervals; end > 0;) {
+        ends.push_back(end);
+        const size_t after = intervals - end;
+        end -= std::min(end, std::min(share, 2 + after / 3));
+    }
+    std::reverse(ends.begin(), ends.end());
+    return ends;
+}
+
 } // namespace
 
 std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
@@ -199,9 +215,8 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
     // every piece is decoded with an interval more on each side (a row of blocks at least), so
     // that its own rows come out as they do from the whole file, and those extra rows are dropped.
     const size_t context = rowsSubsampled ? 1 : 0;
-    const size_t pieces = std::min(expected, CodecThreads() * (rowsSubsampled ? 1 : 2));
-    const size_t intervalsPerPiece = (expected + pieces - 1) / pieces;
-    const size_t used = (expected + intervalsPerPiece - 1) / intervalsPerPiece;
+    const std::vector<size_t> ends = PieceEnds(expected, CodecThreads());
+    const size_t used = ends.size();
     Image8 image;
     image.width = width;
     image.height = height;
@@ -214,15 +229,16 @@ std::optional<Image8> DecodeJpegInStrips(std::span<const uint8_t> bytes,
                                           }).share();
     std::atomic<bool> failed{false};
     ForEachStrip(used, [&](size_t piece) {
-        const size_t ownFirst = piece * intervalsPerPiece;
-        const size_t ownEnd = std::min(expected, ownFirst + intervalsPerPiece);
+        const size_t ownFirst = piece == 0 ? 0 : ends[piece - 1];
+        const size_t ownEnd = ends[piece];
         const size_t firstInterval = ownFirst - std::min(ownFirst, context);
         const size_t endInterval = std::min(expected, ownEnd + context);
         const int32_t firstRow = int32_t(firstInterval) * intervalRows;
         const int32_t pieceRows = std::min(height, int32_t(endInterval) * intervalRows) - firstRow;
-        if (rows != nullptr &&
-            (!rows->progress.WaitForRows(std::min(mcuRows, endInterval * rowsPerInterval)) ||
-             (recoded && !RowsRecodable(*rows, firstInterval, endInterval)))) {
+        if (failed ||
+            (rows != nullptr &&
+             (!rows->progress.WaitForRows(std::min(mcuRows, endInterval * rowsPerInterval)) ||
+              (recoded && !RowsRecodable(*rows, firstInterval, endInterval))))) {
             failed = true;
             return;
         }
