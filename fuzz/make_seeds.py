@@ -118,13 +118,17 @@ images = {
 }
 formats = {".png": 0, ".bmp": 1, ".tga": 2, ".jpg": 3, ".ppm": 4, ".pgm": 4, ".pbm": 4,
            ".pam": 4}
-# Baseline, progressive (the decoder's other path) and subsampled grey JPEG, from ImageMagick.
+# Baseline, progressive (the decoder's other path) and subsampled grey JPEG, from ImageMagick;
+# and one subsampled of several rows of MCUs, without restart intervals (read in strips).
 jpeg = os.path.join(out, "seed.jpg")
 os.makedirs(out, exist_ok=True)
-for name, options in (("gradient.jpg", []), ("progressive.jpg", ["-interlace", "JPEG"]),
-                      ("subsampled.jpg", ["-sampling-factor", "2x2", "-quality", "80"])):
+subsampled = ["-sampling-factor", "2x2", "-quality", "80"]
+for name, size, options in (("gradient.jpg", "24x16", []),
+                            ("progressive.jpg", "24x16", ["-interlace", "JPEG"]),
+                            ("subsampled.jpg", "24x16", subsampled),
+                            ("subsampled-rows.jpg", "24x48", subsampled)):
     if shutil.which("convert") and subprocess.run(
-            ["convert", "-size", "24x16", "gradient:red-blue", *options, jpeg],
+            ["convert", "-size", size, "gradient:red-blue", *options, jpeg],
             capture_output=True).returncode == 0:
         with open(jpeg, "rb") as f:
             images[name] = f.read()

@@ -116,7 +116,8 @@ struct FileSpec {
     bool separateScans = false; // each component in a scan of its own
     bool secondScan = false;    // the first component coded again after the scan of all
     bool shortDcTable = false;
-    bool cutsIntoRows = true; // else decoded whole
+    bool cutsIntoRows = true;  // else decoded whole
+    bool reversedScan = false; // the scan names the components last to first
 };
 
 void PrintTo(const FileSpec& spec, std::ostream* out) {
@@ -234,7 +235,7 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec) {
     } else {
         std::vector<size_t> all(count);
         for (size_t c = 0; c < count; ++c) {
-            all[c] = c;
+            all[c] = spec.reversedScan ? count - 1 - c : c;
         }
         scan(all);
         if (spec.secondScan) {
@@ -280,6 +281,7 @@ const FileSpec files[] = {
     {"GreyOneBlockRow", 50, 8, {{1, 1}}, false, false, false, false},
     {"DcTableLackingAMagnitude", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, false, false, true, false},
     {"ComponentsInScansOfTheirOwn", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, true, false, false, false},
+    {"ScannedLastToFirst", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, false, false, false, true, true},
     {"ASecondScanOverTheFirst", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, false, true, false, false},
 };
 
