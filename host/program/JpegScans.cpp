@@ -16,7 +16,7 @@ namespace {
 constexpr int fastBits = 11;
 
 // Canonical Huffman decoding as the standard builds it from the sixteen counts, the codes of up to
-// nine bits looked up at once.
+// eleven bits looked up at once.
 struct HuffmanTable {
     bool defined = false; // by a DHT segment before the scan
     bool usable = false;
@@ -79,6 +79,9 @@ public:
     // The data goes into `data`, which stays as it is while the walk reads it.
     BitReader(std::span<const uint8_t> bytes, size_t at, std::vector<uint8_t>& data)
         : bytes_(bytes), data_(data) {
+        data_.clear();
+        // Room for the rest of the file: no interval is larger.
+        data_.reserve(bytes.size() - std::min(at, bytes.size()) + padding);
         Load(at);
     }
 
@@ -151,8 +154,12 @@ private:
         return __builtin_bswap32(word);
     }
     uint32_t Word() const { return WordAt(data_.data() + byte_); }
+    // Gathers the data from `at` to the next marker into the front of `data_`, whose bytes past
+    // it stay zero: only those the last interval held are cleared again, so that a file of many
+    // short intervals costs no more than one of a single interval.
     void Load(size_t at) {
-        data_.clear();
+        const size_t before = size_;
+        size_ = 0;
         byte_ = 0;
         bit_ = 0;
         marker_ = 0;
@@ -163,7 +170,7 @@ private:
             const auto* const found =
                 static_cast<const uint8_t*>(std::memchr(begin + at, 0xFF, end - at));
             const size_t ff = found == nullptr ? end : size_t(found - begin);
-            data_.insert(data_.end(), begin + at, begin + ff);
+            Append(begin + at, ff - at);
             if (ff == end) {
                 break;
             }
@@ -173,7 +180,8 @@ private:
                 ++next;
             }
             if (next < end && begin[next] == 0x00) {
-                data_.push_back(0xFF);
+                const uint8_t stuffed = 0xFF;
+                Append(&stuffed, 1);
                 at = next + 1;
                 continue;
             }
@@ -181,8 +189,19 @@ private:
             marker_ = next < end ? begin[next] : 0;
             break;
         }
-        size_ = data_.size();
-        data_.resize(size_ + padding, 0);
+        if (data_.size() < size_ + padding) {
+            data_.resize(size_ + padding, 0);
+        }
+        if (before > size_) {
+            std::fill(data_.begin() + ptrdiff_t(size_), data_.begin() + ptrdiff_t(before), 0);
+        }
+    }
+    void Append(const uint8_t* from, size_t count) {
+        if (data_.size() < size_ + count + padding) {
+            data_.resize(size_ + count + padding, 0);
+        }
+        std::memcpy(data_.data() + size_, from, count);
+        size_ += count;
     }
 
     std::span<const uint8_t> bytes_;
@@ -368,6 +387,7 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
     JpegRowStarts::FirstDc* firstDc = record ? rows->firstDc.data() : nullptr;
     int64_t column = 0; // of the MCU in its row
     size_t rowsWalked = 0;
+    uint32_t intervalLeft = interval; // MCUs until the next restart
     for (int64_t mcu = 0; mcu < mcus; ++mcu, ++column) {
         if (column == mcusPerRow) {
             column = 0;
@@ -405,8 +425,8 @@ std::optional<size_t> WalkScan(std::span<const uint8_t> bytes, size_t at, const 
         if (reader.Overrun()) {
             RefuseTruncated(name);
         }
-        const bool intervalEnds = interval != 0 && (mcu + 1) % interval == 0 && mcu + 1 < mcus;
-        if (intervalEnds) {
+        if (interval != 0 && --intervalLeft == 0 && mcu + 1 < mcus) {
+            intervalLeft = interval;
             // The restart marker follows the interval's last byte, after nothing but padding.
             if (reader.Unconsumed() >= 8) {
                 Refuse(name, "the JPEG data lacks the restart marker after " +

@@ -93,6 +93,10 @@ public:
             Put(1, 1);
         }
     }
+    void Marker(uint8_t marker) {
+        Pad();
+        bytes.insert(bytes.end(), {0xFF, marker});
+    }
     std::vector<uint8_t> bytes;
 
 private:
@@ -125,8 +129,9 @@ void PrintTo(const FileSpec& spec, std::ostream* out) {
 }
 
 // A baseline file of pseudo-random coefficients: DC values wandering over a few hundred (in steps
-// the short table still codes), a few AC coefficients of each block, runs of zeros between.
-std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec) {
+// the short table still codes), a few AC coefficients of each block, runs of zeros between; with
+// a restart interval of `interval` MCUs if that is not 0.
+std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec, int interval = 0) {
     const HuffmanSpec dc = spec.shortDcTable ? ShortDcTable() : FullDcTable();
     const HuffmanSpec ac = AcTable();
     const auto dcCodes = CodesOf(dc);
@@ -156,6 +161,9 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec) {
         vMax = std::max(vMax, spec.components[c].v);
     }
     segment(0xC0, frame);
+    if (interval != 0) {
+        segment(0xDD, {uint8_t(interval >> 8), uint8_t(interval)});
+    }
     for (const auto& [kind, table] : {std::pair{0x00, &dc}, std::pair{0x10, &ac}}) {
         std::vector<uint8_t> data = {uint8_t(kind)};
         data.insert(data.end(), table->counts.begin(), table->counts.end());
@@ -217,6 +225,10 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec) {
             const int across = (spec.width + 8 * hMax - 1) / (8 * hMax);
             const int down = (spec.height + 8 * vMax - 1) / (8 * vMax);
             for (int mcu = 0; mcu < across * down; ++mcu) {
+                if (interval != 0 && mcu != 0 && mcu % interval == 0) {
+                    bits.Marker(uint8_t(0xD0 + (mcu / interval - 1) % 8));
+                    std::fill(predictors.begin(), predictors.end(), 0);
+                }
                 for (const size_t c : members) {
                     for (int block = 0; block < spec.components[c].h * spec.components[c].v;
                          ++block) {
@@ -435,6 +447,32 @@ TEST(KrfhostJpegRowProgress, RowsWalkedAreThereBeforeTheWalkEnds) {
     progress.End(true, true);
     progress.End(false, false); // the first end counts
     EXPECT_TRUE(progress.WaitForEnd(true));
+}
+
+// Intervals of one MCU each, the data of a late one cut to a byte: the walk reads zeros past the
+// byte, not what a longer interval before left behind, and refuses the file as cut short.
+TEST(KrfhostJpegRowIntervalsFiles, AShortIntervalAfterLongerOnesIsRefusedAsCutShort) {
+    const std::vector<uint8_t> jpeg = HandMadeJpeg(files[0], 1);
+    std::vector<size_t> markers;
+    for (size_t at = 0; at + 1 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7) {
+            markers.push_back(at);
+        }
+    }
+    ASSERT_EQ(markers.size(), 34u); // 7 x 5 MCUs
+    EXPECT_EQ(DecodeImage(jpeg, ImageFormat::jpeg, "x.jpg"), LibraryDecode(jpeg));
+    for (const size_t cut : {size_t(10), size_t(20), size_t(30)}) {
+        SCOPED_TRACE(cut);
+        ASSERT_GT(markers[cut + 1] - markers[cut], 4u);
+        std::vector<uint8_t> damaged(jpeg.begin(), jpeg.begin() + ptrdiff_t(markers[cut] + 3));
+        damaged.insert(damaged.end(), jpeg.begin() + ptrdiff_t(markers[cut + 1]), jpeg.end());
+        try {
+            DecodeImage(damaged, ImageFormat::jpeg, "in.jpg");
+            ADD_FAILURE() << "accepted";
+        } catch (const JobError& error) {
+            EXPECT_STREQ(error.what(), "cannot read in.jpg: truncated: the JPEG data ends early");
+        }
+    }
 }
 
 } // namespace
