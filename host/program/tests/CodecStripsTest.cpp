@@ -17,6 +17,7 @@
 
 #include "host/program/ImageCodec.h"
 #include "host/program/JobError.h"
+#include "host/program/tests/LibraryDecode.h"
 
 using veltane::host::Image8;
 
@@ -47,26 +48,6 @@ Image8 SmoothPicture(int32_t width, int32_t height, int32_t planes) {
             }
         }
     }
-    return image;
-}
-
-struct StbFree {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
-
-// The image library's own reading of the bytes, whole.
-Image8 LibraryDecode(const std::vector<uint8_t>& bytes) {
-    int width = 0;
-    int height = 0;
-    int planes = 0;
-    const std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &planes, 0));
-    if (!pixels) {
-        ADD_FAILURE() << "the library cannot read it: " << stbi_failure_reason();
-        return {};
-    }
-    Image8 image(width, height, planes);
-    std::copy(pixels.get(), pixels.get() + image.pixels.size(), image.pixels.begin());
     return image;
 }
 

@@ -22,6 +22,7 @@
 #include "host/program/JpegRowProgress.h"
 #include "host/program/JpegScans.h"
 #include "host/program/JpegStrips.h"
+#include "host/program/tests/LibraryDecode.h"
 
 using veltane::host::Image8;
 
@@ -257,25 +258,6 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec, int interval = 0) {
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;
-}
-
-struct StbFree {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
-
-Image8 LibraryDecode(const std::vector<uint8_t>& bytes) {
-    int width = 0;
-    int height = 0;
-    int planes = 0;
-    const std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &planes, 0));
-    if (!pixels) {
-        ADD_FAILURE() << "the library cannot read it: " << stbi_failure_reason();
-        return {};
-    }
-    Image8 image(width, height, planes);
-    std::copy(pixels.get(), pixels.get() + image.pixels.size(), image.pixels.begin());
-    return image;
 }
 
 const FileSpec files[] = {
