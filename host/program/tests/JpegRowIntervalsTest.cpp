@@ -33,42 +33,42 @@ struct Sampling {
     int v;
 };
 
-struct HuffmanSpec {
+struct HuffmanTable {
     std::array<uint8_t, 16> counts;
     std::vector<uint8_t> values;
 };
 
 // The standard's example DC table of luminance: every magnitude up to 11.
-HuffmanSpec FullDcTable() {
+HuffmanTable FullDcTable() {
     return {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
 }
 
 // Magnitudes up to 6 only: differences of up to 63 have codes, larger values none.
-HuffmanSpec ShortDcTable() {
+HuffmanTable ShortDcTable() {
     return {{0, 1, 5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6}};
 }
 
 // Every run and size of baseline coding, each in eight bits.
-HuffmanSpec AcTable() {
-    HuffmanSpec spec{{}, {0x00, 0xF0}};
+HuffmanTable AcTable() {
+    HuffmanTable table{{}, {0x00, 0xF0}};
     for (int run = 0; run < 16; ++run) {
         for (int size = 1; size <= 10; ++size) {
-            spec.values.push_back(uint8_t(run << 4 | size));
+            table.values.push_back(uint8_t(run << 4 | size));
         }
     }
-    spec.counts[7] = uint8_t(spec.values.size());
-    return spec;
+    table.counts[7] = uint8_t(table.values.size());
+    return table;
 }
 
 // Value to (length, code), as the canonical codes come from the counts.
-std::array<std::pair<int, uint32_t>, 256> CodesOf(const HuffmanSpec& spec) {
+std::array<std::pair<int, uint32_t>, 256> CodesOf(const HuffmanTable& table) {
     std::array<std::pair<int, uint32_t>, 256> codes{};
     uint32_t code = 0;
     size_t index = 0;
     for (int length = 1; length <= 16; ++length, code <<= 1) {
-        for (int n = 0; n < spec.counts[size_t(length - 1)]; ++n, ++code, ++index) {
-            codes[spec.values[index]] = {length, code};
+        for (int n = 0; n < table.counts[size_t(length - 1)]; ++n, ++code, ++index) {
+            codes[table.values[index]] = {length, code};
         }
     }
     return codes;
@@ -113,7 +113,7 @@ int MagnitudeOf(int value) {
     return magnitude;
 }
 
-struct FileSpec {
+struct JpegCase {
     const char* name;
     int width;
     int height;
@@ -125,16 +125,16 @@ struct FileSpec {
     bool reversedScan = false; // the scan names the components last to first
 };
 
-void PrintTo(const FileSpec& spec, std::ostream* out) {
-    *out << spec.name;
+void PrintTo(const JpegCase& layout, std::ostream* out) {
+    *out << layout.name;
 }
 
 // A baseline file of pseudo-random coefficients: DC values wandering over a few hundred (in steps
 // the short table still codes), a few AC coefficients of each block, runs of zeros between; with
 // a restart interval of `interval` MCUs if that is not 0.
-std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec, int interval = 0) {
-    const HuffmanSpec dc = spec.shortDcTable ? ShortDcTable() : FullDcTable();
-    const HuffmanSpec ac = AcTable();
+std::vector<uint8_t> HandMadeJpeg(const JpegCase& layout, int interval = 0) {
+    const HuffmanTable dc = layout.shortDcTable ? ShortDcTable() : FullDcTable();
+    const HuffmanTable ac = AcTable();
     const auto dcCodes = CodesOf(dc);
     const auto acCodes = CodesOf(ac);
     std::vector<uint8_t> out = {0xFF, 0xD8};
@@ -146,20 +146,21 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec, int interval = 0) {
     std::vector<uint8_t> quantisation(65, 2);
     quantisation[0] = 0;
     segment(0xDB, quantisation);
-    const size_t count = spec.components.size();
+    const size_t count = layout.components.size();
     std::vector<uint8_t> frame = {8,
-                                  uint8_t(spec.height >> 8),
-                                  uint8_t(spec.height),
-                                  uint8_t(spec.width >> 8),
-                                  uint8_t(spec.width),
+                                  uint8_t(layout.height >> 8),
+                                  uint8_t(layout.height),
+                                  uint8_t(layout.width >> 8),
+                                  uint8_t(layout.width),
                                   uint8_t(count)};
     int hMax = 1;
     int vMax = 1;
     for (size_t c = 0; c < count; ++c) {
-        frame.insert(frame.end(), {uint8_t(c + 1),
-                                   uint8_t(spec.components[c].h << 4 | spec.components[c].v), 0});
-        hMax = std::max(hMax, spec.components[c].h);
-        vMax = std::max(vMax, spec.components[c].v);
+        frame.insert(
+            frame.end(),
+            {uint8_t(c + 1), uint8_t(layout.components[c].h << 4 | layout.components[c].v), 0});
+        hMax = std::max(hMax, layout.components[c].h);
+        vMax = std::max(vMax, layout.components[c].v);
     }
     segment(0xC0, frame);
     if (interval != 0) {
@@ -172,7 +173,7 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec, int interval = 0) {
         segment(0xC4, data);
     }
 
-    uint32_t seed = uint32_t(spec.width * 7919 + spec.height);
+    uint32_t seed = uint32_t(layout.width * 7919 + layout.height);
     const auto random = [&seed](int below) {
         seed = seed * 1664525u + 1013904223u;
         return int((seed >> 8) % uint32_t(below));
@@ -216,22 +217,22 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec, int interval = 0) {
         segment(0xDA, header);
         StuffingWriter bits;
         if (members.size() == 1) {
-            const Sampling s = spec.components[members[0]];
-            const int across = ((spec.width * s.h + hMax - 1) / hMax + 7) / 8;
-            const int down = ((spec.height * s.v + vMax - 1) / vMax + 7) / 8;
+            const Sampling s = layout.components[members[0]];
+            const int across = ((layout.width * s.h + hMax - 1) / hMax + 7) / 8;
+            const int down = ((layout.height * s.v + vMax - 1) / vMax + 7) / 8;
             for (int block = 0; block < across * down; ++block) {
                 codeBlock(bits, members[0]);
             }
         } else {
-            const int across = (spec.width + 8 * hMax - 1) / (8 * hMax);
-            const int down = (spec.height + 8 * vMax - 1) / (8 * vMax);
+            const int across = (layout.width + 8 * hMax - 1) / (8 * hMax);
+            const int down = (layout.height + 8 * vMax - 1) / (8 * vMax);
             for (int mcu = 0; mcu < across * down; ++mcu) {
                 if (interval != 0 && mcu != 0 && mcu % interval == 0) {
                     bits.Marker(uint8_t(0xD0 + (mcu / interval - 1) % 8));
                     std::fill(predictors.begin(), predictors.end(), 0);
                 }
                 for (const size_t c : members) {
-                    for (int block = 0; block < spec.components[c].h * spec.components[c].v;
+                    for (int block = 0; block < layout.components[c].h * layout.components[c].v;
                          ++block) {
                         codeBlock(bits, c);
                     }
@@ -241,17 +242,17 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec, int interval = 0) {
         bits.Pad();
         out.insert(out.end(), bits.bytes.begin(), bits.bytes.end());
     };
-    if (spec.separateScans) {
+    if (layout.separateScans) {
         for (size_t c = 0; c < count; ++c) {
             scan({c});
         }
     } else {
         std::vector<size_t> all(count);
         for (size_t c = 0; c < count; ++c) {
-            all[c] = spec.reversedScan ? count - 1 - c : c;
+            all[c] = layout.reversedScan ? count - 1 - c : c;
         }
         scan(all);
-        if (spec.secondScan) {
+        if (layout.secondScan) {
             std::fill(predictors.begin(), predictors.end(), 0);
             scan({0});
         }
@@ -260,7 +261,7 @@ std::vector<uint8_t> HandMadeJpeg(const FileSpec& spec, int interval = 0) {
     return out;
 }
 
-const FileSpec files[] = {
+const JpegCase files[] = {
     {"Colour420", 100, 70, {{2, 2}, {1, 1}, {1, 1}}},
     {"Colour420OfWholeMcus", 64, 64, {{2, 2}, {1, 1}, {1, 1}}},
     {"Colour422", 90, 50, {{2, 1}, {1, 1}, {1, 1}}},
@@ -279,26 +280,26 @@ const FileSpec files[] = {
     {"ASecondScanOverTheFirst", 100, 70, {{2, 2}, {1, 1}, {1, 1}}, false, true, false, false},
 };
 
-class KrfhostJpegRowIntervals : public testing::TestWithParam<FileSpec> {};
+class KrfhostJpegRowIntervals : public testing::TestWithParam<JpegCase> {};
 
 // Cut into rows where it can be, and then to the library's whole decoding byte for byte; read by
 // the host as the library reads it either way.
 TEST_P(KrfhostJpegRowIntervals, ReadsInStripsAsTheLibraryReadsTheFileWhole) {
-    const FileSpec& spec = GetParam();
-    const std::vector<uint8_t> jpeg = HandMadeJpeg(spec);
+    const JpegCase& layout = GetParam();
+    const std::vector<uint8_t> jpeg = HandMadeJpeg(layout);
     const Image8 library = LibraryDecode(jpeg);
-    ASSERT_EQ(library.width, spec.width);
-    ASSERT_EQ(library.height, spec.height);
+    ASSERT_EQ(library.width, layout.width);
+    ASSERT_EQ(library.height, layout.height);
     JpegRowStarts rows;
     CheckJpegScans(jpeg, "x.jpg", &rows);
     // Rows are recorded as the first scan is walked, and kept if it stays the only one.
-    EXPECT_EQ(rows.Rows() != 0, !spec.separateScans) << rows.Rows() << " rows";
-    EXPECT_EQ(rows.progress.WaitForEnd(true), !spec.separateScans && !spec.secondScan);
+    EXPECT_EQ(rows.Rows() != 0, !layout.separateScans) << rows.Rows() << " rows";
+    EXPECT_EQ(rows.progress.WaitForEnd(true), !layout.separateScans && !layout.secondScan);
     if (rows.Rows() != 0) {
-        EXPECT_EQ(RowsRecodable(rows, 0, rows.Rows()), !spec.shortDcTable);
+        EXPECT_EQ(RowsRecodable(rows, 0, rows.Rows()), !layout.shortDcTable);
     }
     const std::optional<Image8> strips = DecodeJpegInStrips(jpeg, &rows);
-    ASSERT_EQ(strips.has_value(), spec.cutsIntoRows);
+    ASSERT_EQ(strips.has_value(), layout.cutsIntoRows);
     if (strips) {
         EXPECT_EQ(*strips, library);
     }
@@ -306,7 +307,7 @@ TEST_P(KrfhostJpegRowIntervals, ReadsInStripsAsTheLibraryReadsTheFileWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KrfhostJpegRowIntervals, testing::ValuesIn(files),
-                         [](const testing::TestParamInfo<FileSpec>& info) {
+                         [](const testing::TestParamInfo<JpegCase>& info) {
                              return std::string(info.param.name);
                          });
 
