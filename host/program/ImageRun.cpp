@@ -25,10 +25,6 @@ using veltane::host::ScopedObserver;
 
 namespace {
 
-// Play-info of a replay that shows no dialog, and of a run that shows it.
-constexpr int16_t replayWithoutDialog = 0;
-constexpr int16_t runWithDialog = 1;
-
 // Moves the bar with the module's progress reports.
 class ProgressFeed final : public veltane::host::SessionObserver {
 public:

@@ -16,6 +16,11 @@
 #include "host/program/ModuleDescription.h"
 #include "host/program/ProgressBar.h"
 
+// Play-info of a replay that shows no dialog (as a recorded action is replayed), and of a run
+// that shows it.
+constexpr int16_t replayWithoutDialog = 0;
+constexpr int16_t runWithDialog = 1;
+
 // Everything a run needs from the user's files, read and checked before the module runs.
 struct JobInputs {
     veltane::host::Image8 image;

@@ -26,9 +26,6 @@ using veltane::host::ScopedObserver;
 
 namespace {
 
-// The play-info a recorded action replays with: no dialog.
-constexpr int16_t replayWithoutDialog = 0;
-
 // Every display call of the session into the dump, while the module's pixel map is valid.
 class DisplayDumpFeed final : public veltane::host::SessionObserver {
 public:
