@@ -4,6 +4,7 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/RelaxKernel.h"
+#include "engine/ResponseShape.h"
 #include "engine/ResponseTable.h"
 #include "engine/SweepCrew.h"
 
@@ -31,8 +32,11 @@ int32_t RunPassSchedule(const uint8_t* const* inputRows, int16_t** workRows,
             BuildResponseTable(table, responseTableLimit, block.r2, pass.x, pass.s, pass.y,
                                block.bw);
             ExtendResponseTable(table);
+            const ResponseShape shape = ShapeOfResponse(
+                ComputeTableShape(responseTableLimit, block.r2, pass.x, pass.s, pass.y, block.bw),
+                pass.s);
             RelaxPlaneTogether(crew, inputRows, workRows, activityRows, table, rows, width,
-                               block.bw, threshold, quality, stop);
+                               block.bw, threshold, quality, stop, &shape);
             ++passes;
             passFactor = static_cast<float>(static_cast<double>(passFactor) * 0.25);
         } while (!(passFactor < block.fmin) && !Stopping(stop));

@@ -11,8 +11,11 @@ namespace {
 // What the processor offers, read once, the first time a kernel is chosen or asked about:
 // __builtin_cpu_supports is only meaningful after __builtin_cpu_init, which a static initializer
 // of this library cannot be sure has run.
+// The runtime's answers include the system's: AVX-512 counts only where the system saves the
+// mask and upper vector registers.
 struct ProcessorFeatures {
     bool avx2;
+    bool avx512;
 };
 
 ProcessorFeatures ReadProcessor() {
@@ -20,6 +23,10 @@ ProcessorFeatures ReadProcessor() {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_cpu_init();
     features.avx2 = __builtin_cpu_supports("avx2") != 0;
+    features.avx512 = features.avx2 && __builtin_cpu_supports("avx512f") != 0 &&
+                      __builtin_cpu_supports("avx512bw") != 0 &&
+                      __builtin_cpu_supports("avx512dq") != 0 &&
+                      __builtin_cpu_supports("avx512vl") != 0;
 #endif
     return features;
 }
@@ -40,7 +47,12 @@ const StripKernel& KernelOf(RelaxKernelChoice choice) {
         return sse2StripKernel;
     case relaxKernelAvx2:
         return avx2StripKernel;
+    case relaxKernelAvx512:
+        return avx512StripKernel;
     default:
+        if (Processor().avx512) {
+            return avx512StripKernel;
+        }
         return Processor().avx2 ? avx2StripKernel : sse2StripKernel;
     }
 }
@@ -65,6 +77,7 @@ void PointStrip(const RelaxBlock& block, int32_t top, int32_t lanes, StripRows* 
     strip->aboveActivity = block.activityRows[top - 1];
     strip->belowActivity = block.activityRows[top + strip->count];
     strip->table = block.table;
+    strip->shape = block.shape;
     strip->bfix = block.bfix;
     strip->tpos = block.tpos;
     strip->width = block.width;
@@ -74,7 +87,14 @@ void PointStrip(const RelaxBlock& block, int32_t top, int32_t lanes, StripRows* 
 } // namespace
 
 bool RelaxKernelAvailable(RelaxKernelChoice choice) {
-    return choice != relaxKernelAvx2 || Processor().avx2;
+    switch (choice) {
+    case relaxKernelAvx2:
+        return Processor().avx2;
+    case relaxKernelAvx512:
+        return Processor().avx512;
+    default:
+        return true;
+    }
 }
 
 bool ChooseRelaxKernel(RelaxKernelChoice choice) {
@@ -111,9 +131,28 @@ int32_t SweepStripOfBlock(const StripKernel& kernel, const RelaxBlock& block, in
     return visited;
 }
 
+namespace {
+
+// Two full strips from row `top` at once. The border columns wait until both are swept: neither
+// strip reads the other's.
+int32_t SweepStripPairOfBlock(const StripKernel& kernel, const RelaxBlock& block, int32_t top) {
+    StripRows upper;
+    StripRows lower;
+    PointStrip(block, top, kernel.lanes, &upper);
+    PointStrip(block, top + kernel.lanes, kernel.lanes, &lower);
+    const int32_t visited = kernel.sweepPair(upper, lower);
+    for (int32_t k = 0; k < 2 * kernel.lanes; ++k) {
+        CopyBorderColumns(block.workRows[top + k], block.width);
+    }
+    return visited;
+}
+
+} // namespace
+
 bool StartRelaxBlock(const uint8_t* const* inputRows, int16_t* const* workRows,
                      uint8_t* const* activityRows, const int32_t* table, int32_t rows,
-                     int32_t width, float bw, float threshold, int32_t quality, RelaxBlock* block) {
+                     int32_t width, float bw, float threshold, int32_t quality,
+                     const ResponseShape* shape, RelaxBlock* block) {
     const KernelConstants constants = ComputeKernelConstants(bw, threshold);
     for (int32_t y = 0; y < rows; ++y) {
         std::memset(activityRows[y], 1, static_cast<size_t>(width));
@@ -132,6 +171,10 @@ bool StartRelaxBlock(const uint8_t* const* inputRows, int16_t* const* workRows,
     block->workRows = workRows;
     block->activityRows = activityRows;
     block->table = table;
+    const StripKernel& kernel = CurrentStripKernel();
+    const bool computes =
+        shape != nullptr && kernel.checkShape != nullptr && kernel.checkShape(*shape, table);
+    block->shape = computes ? shape : nullptr;
     block->rows = rows;
     block->width = width;
     block->bfix = constants.bfix;
@@ -142,10 +185,11 @@ bool StartRelaxBlock(const uint8_t* const* inputRows, int16_t* const* workRows,
 
 void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                 uint8_t* const* activityRows, const int32_t* table, int32_t rows, int32_t width,
-                float bw, float threshold, int32_t quality, StopPoint stop) {
+                float bw, float threshold, int32_t quality, StopPoint stop,
+                const ResponseShape* shape) {
     RelaxBlock block;
     if (!StartRelaxBlock(inputRows, workRows, activityRows, table, rows, width, bw, threshold,
-                         quality, &block)) {
+                         quality, shape, &block)) {
         return;
     }
     // One kernel for the whole call: every strip of every sweep goes through it.
@@ -155,6 +199,11 @@ void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
         for (int32_t top = 1; top <= rows - 2; top += kernel.lanes) {
             if (Stopping(stop)) {
                 return;
+            }
+            if (kernel.sweepPair != nullptr && top + 2 * kernel.lanes <= rows - 1) {
+                touched |= SweepStripPairOfBlock(kernel, block, top) != 0;
+                top += kernel.lanes;
+                continue;
             }
             touched |= SweepStripOfBlock(kernel, block, top, nullptr) != 0;
         }

@@ -7,6 +7,7 @@
 
 #include "engine/StopSignal.h"
 
+struct ResponseShape;
 struct StripKernel;
 struct StripPace;
 struct StripRows;
@@ -29,6 +30,7 @@ enum RelaxKernelChoice {
     relaxKernelPortable,  // plain code, the reference path
     relaxKernelSse2,
     relaxKernelAvx2,
+    relaxKernelAvx512,
 };
 
 bool RelaxKernelAvailable(RelaxKernelChoice choice);
@@ -37,10 +39,12 @@ bool ChooseRelaxKernel(RelaxKernelChoice choice);
 const StripKernel& CurrentStripKernel();
 
 // Runs at most `quality` sweeps with the pass's table (an extended one); gives up between
-// strips once `stop` is raised, leaving the work rows part swept.
+// strips once `stop` is raised, leaving the work rows part swept. `shape`, where given, is the
+// table's (ResponseShape.h), for a kernel that computes flows.
 void RelaxPlane(const uint8_t* const* inputRows, int16_t* const* workRows,
                 uint8_t* const* activityRows, const int32_t* table, int32_t rows, int32_t width,
-                float bw, float threshold, int32_t quality, StopPoint stop = {});
+                float bw, float threshold, int32_t quality, StopPoint stop = {},
+                const ResponseShape* shape = nullptr);
 
 // One block in the middle of a pass, for sweeps spread over several threads.
 struct RelaxBlock {
@@ -48,6 +52,7 @@ struct RelaxBlock {
     int16_t* const* workRows;
     uint8_t* const* activityRows;
     const int32_t* table;
+    const ResponseShape* shape; // the table's, where the kernel computes its flows; else null
     int32_t rows;
     int32_t width;
     int32_t bfix;
@@ -55,11 +60,13 @@ struct RelaxBlock {
     int32_t quality;
 };
 
-// What RelaxPlane does before its sweeps: sets every activity byte and handles the blocks no
-// sweep can change. False when no sweep is to run.
+// What RelaxPlane does before its sweeps: sets every activity byte, handles the blocks no
+// sweep can change and lets the current kernel check `shape` (null: none). False when no sweep
+// is to run.
 bool StartRelaxBlock(const uint8_t* const* inputRows, int16_t* const* workRows,
                      uint8_t* const* activityRows, const int32_t* table, int32_t rows,
-                     int32_t width, float bw, float threshold, int32_t quality, RelaxBlock* block);
+                     int32_t width, float bw, float threshold, int32_t quality,
+                     const ResponseShape* shape, RelaxBlock* block);
 
 // One sweep of the strip of `kernel.lanes` rows from row `top` (1, 1 + lanes, ...), border
 // columns included; returns how many of its pixels were visited.

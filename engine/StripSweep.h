@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct ResponseShape;
+
 constexpr int maxStripLanes = 16;
 
 // Lets a strip sweep run beside the sweeps of its neighbour strips. A paced kernel calls `reach`
@@ -29,6 +31,9 @@ struct StripRows {
     uint8_t* aboveActivity;
     uint8_t* belowActivity;
     const int32_t* table; // an extended table (RelaxKernel.h)
+    // The table's shape where the kernel computes flows from it (StripKernel::checkShape
+    // accepted it), else null.
+    const ResponseShape* shape;
     int32_t bfix;
     int32_t tpos;
     int32_t count;         // rows of the strip, 1 ... lanes of its kernel
@@ -41,11 +46,19 @@ struct StripRows {
 // it visited until then.
 using StripSweepFunction = int32_t (*)(const StripRows& strip);
 
+// Sweeps two strips of `lanes` rows each, the second right below the first, once each, as
+// sweeping the first and then the second would; neither is paced.
+using StripPairSweepFunction = int32_t (*)(const StripRows& upper, const StripRows& lower);
+
 struct StripKernel {
     const char* name;
     int32_t lanes; // rows per strip
     bool paced;    // honours StripRows::pace
     StripSweepFunction sweep;
+    // Whether the kernel computes every flow of `table` from `shape` exactly (null: it only
+    // looks flows up).
+    bool (*checkShape)(const ResponseShape& shape, const int32_t* table);
+    StripPairSweepFunction sweepPair; // null where pairs gain nothing
 };
 
 // The plain kernel, eight rows at a time in general registers; runs anywhere.
@@ -54,3 +67,6 @@ extern const StripKernel portableStripKernel;
 // its instructions are (RelaxKernelAvailable).
 extern const StripKernel sse2StripKernel;
 extern const StripKernel avx2StripKernel;
+// AVX-512 computes the flows where it can instead of looking them up, and sweeps strips in pairs,
+// so that the two strips' chains of dependent steps overlap.
+extern const StripKernel avx512StripKernel;

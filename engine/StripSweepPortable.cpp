@@ -235,4 +235,4 @@ int32_t SweepPortable(const StripRows& rows) {
 
 } // namespace
 
-const StripKernel portableStripKernel = {"portable", stripLanes, false, SweepPortable};
+const StripKernel portableStripKernel = {"portable", stripLanes, false, SweepPortable, nullptr, nullptr};

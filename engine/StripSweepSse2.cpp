@@ -195,4 +195,4 @@ int32_t SweepSse2(const StripRows& strip) {
 
 } // namespace
 
-const StripKernel sse2StripKernel = {"sse2", lanes, true, SweepSse2};
+const StripKernel sse2StripKernel = {"sse2", lanes, true, SweepSse2, nullptr, nullptr};

@@ -23,6 +23,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <new>
 
 #include "engine/StripSweep.h"
 
@@ -165,8 +166,20 @@ inline void LookUpFlows(const int32_t* table, typename Ops::V right, typename Op
     }
 }
 
+// Where a sweep's flows come from: a policy made from the strip, whose Sum puts the four flows'
+// sums of a step into the slots Ops::Sums takes them from. This one looks them up in the table.
+template <typename Ops, int rowLanes> struct TableFlows {
+    const int32_t* table;
+    explicit TableFlows(const StripRows& strip) : table(strip.table) {}
+    __attribute__((always_inline)) void Sum(typename Ops::V right, typename Ops::V down,
+                                            typename Ops::V up, typename Ops::V left,
+                                            int32_t* flows) const {
+        LookUpFlows<Ops, rowLanes>(table, right, down, up, left, flows);
+    }
+};
+
 // What a strip sweep keeps for all of its steps.
-template <typename Ops> struct SweepConstants {
+template <typename Ops, typename Flows> struct SweepConstants {
     using V = typename Ops::V;
     V lane;
     V zero;
@@ -175,7 +188,7 @@ template <typename Ops> struct SweepConstants {
     V low;
     V inStrip;
     typename Ops::Sums sums;
-    const int32_t* table;
+    Flows flows;
     int32_t width;
     int lastLane;
     uint32_t lastLaneWakeBit; // lane lastLane's bit in Ops::BitPairs
@@ -184,8 +197,8 @@ template <typename Ops> struct SweepConstants {
         : lane(Ops::LaneNumbers()), zero(Ops::Set(0)), one(Ops::Set(1)), high(Ops::Set(8191)),
           low(Ops::Set(-8191)),
           inStrip(Ops::Greater(Ops::Set(static_cast<int16_t>(strip.count)), lane)),
-          sums(strip.bfix, strip.tpos), table(strip.table), width(strip.width),
-          lastLane(strip.count - 1), lastLaneWakeBit(1u << (2 * lastLane)) {}
+          sums(strip.bfix, strip.tpos), flows(strip), width(strip.width), lastLane(strip.count - 1),
+          lastLaneWakeBit(1u << (2 * lastLane)) {}
 };
 
 // What one step hands the next.
@@ -238,19 +251,19 @@ struct NeighbourPixels {
 // Step s of the sweep, its ring slots given (here: s, next: s + 1, last: s - 1) and its pixels
 // of the neighbour rows at offset i of `n`. A step whose lanes all lie inside their rows
 // (interior: s - 15 >= 1 and s <= width - 2) skips the column tests.
-template <typename Ops, bool interior, int rowLanes>
-inline __attribute__((always_inline)) void SweepStep(Ring& ring, const SweepConstants<Ops>& c,
-                                                     SweepCarry<Ops>& carry,
-                                                     const NeighbourPixels& n, int32_t i, int32_t s,
-                                                     int32_t here, int32_t next, int32_t last) {
+template <typename Ops, bool interior, typename Flows>
+inline __attribute__((always_inline)) void
+SweepStep(Ring& ring, const SweepConstants<Ops, Flows>& c, SweepCarry<Ops>& carry,
+          const NeighbourPixels& n, int32_t i, int32_t s, int32_t here, int32_t next,
+          int32_t last) {
     using V = typename Ops::V;
     const V v = Ops::Load(ring.work + here);
     const V right = Ops::Load(ring.work + next);
     const V up = Ops::UpFill(carry.previous, n.above[i]);
     const V down = Ops::DownFill(right, n.below[i]);
 
-    LookUpFlows<Ops, rowLanes>(c.table, Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up),
-                               Ops::Sub(v, carry.previous), ring.flows);
+    c.flows.Sum(Ops::Sub(v, right), Ops::Sub(v, down), Ops::Sub(v, up), Ops::Sub(v, carry.previous),
+                ring.flows);
 
     // Visited: the byte was set, or the lane above or the pixel on the left woke it; and the
     // lane's column s - k lies in 1 ... width - 2, that is s - width + 1 < k < s.
@@ -287,83 +300,208 @@ inline __attribute__((always_inline)) void SweepStep(Ring& ring, const SweepCons
     carry.previousWake = wake;
 }
 
-// Sweeps the strip once with the vector operations of Ops, whose V holds the sixteen lanes as
-// 16-bit values: work values, their differences (at most 16382 apart) and the input pull all fit,
-// so one vector carries a whole step and only the sums of the flows need 32 bits (Ops::Sums).
-// Flows are looked up for the first rowLanes lanes, at least the strip's rows.
-template <typename Ops, int rowLanes> int32_t SweepVectorStripOfRows(const StripRows& strip) {
-    const int32_t width = strip.width;
-    const SweepConstants<Ops> constants(strip);
-    const StripPace* pace = strip.pace;
-
-    Ring ring;
-    for (int32_t& sum : ring.flows) {
-        sum = 0;
-    }
-    if (pace != nullptr && !pace->reach(pace->state, 0)) {
-        return false;
-    }
-    LoadBlock<Ops>(strip, ring, 0);
-    SweepCarry<Ops> carry{Ops::Load(ring.work + SlotOf(0)), constants.zero, constants.zero,
-                          constants.zero, 0};
-    const int32_t lastStep = width - 2 + lanes;
-    int32_t s0 = 0;
-    for (; s0 <= lastStep; s0 += half) {
-        if (pace != nullptr && !pace->reach(pace->state, s0 + half)) {
-            carry.CountVisited(constants.zero);
-            return carry.visited;
+// One strip's sweep with the vector operations of Ops, whose V holds the sixteen lanes as 16-bit
+// values: work values, their differences (at most 16382 apart) and the input pull all fit, so one
+// vector carries a whole step and only the sums of the flows need 32 bits (Ops::Sums). It goes
+// block by block, eight steps each, so that two strips' sweeps can take their steps in turn.
+// A block is quiet (changes nothing), inside every row (steps without column tests) or at an end
+// of the rows.
+template <typename Ops, typename Flows> class StripSweep {
+public:
+    explicit StripSweep(const StripRows& strip)
+        : strip_(strip), constants_(strip), lastStep_(strip.width - 2 + lanes) {
+        for (int32_t& sum : ring_.flows) {
+            sum = 0;
         }
-        LoadBlock<Ops>(strip, ring, s0 + half);
-        const int32_t end = s0 + half <= lastStep + 1 ? s0 + half : lastStep + 1;
-        if ((s0 & (SweepCarry<Ops>::stepsBetweenCounts - 1)) == 0) {
-            carry.CountVisited(constants.zero);
+        LoadBlock<Ops>(strip_, ring_, 0);
+        carry_ = {Ops::Load(ring_.work + SlotOf(0)), constants_.zero, constants_.zero,
+                  constants_.zero, 0};
+    }
+
+    bool Finished() const { return s0_ > lastStep_; }
+    // The first step of the block to sweep next.
+    int32_t BlockStart() const { return s0_; }
+
+    // Brings the block after the current one into the ring and tells how the current one goes.
+    void BeginBlock() {
+        LoadBlock<Ops>(strip_, ring_, s0_ + half);
+        end_ = s0_ + half <= lastStep_ + 1 ? s0_ + half : lastStep_ + 1;
+        if ((s0_ & (SweepCarry<Ops>::stepsBetweenCounts - 1)) == 0) {
+            carry_.CountVisited(constants_.zero);
         }
         // With nothing visited at the last step (so no wakes pending and no byte left to
         // settle) and no byte set in the block, the block's steps change nothing.
-        if (s0 > 0 && end == s0 + half && Ops::BitPairs(carry.lastActive) == 0 &&
-            QuietBlock(ring, s0)) {
-            carry.previous = Ops::Load(ring.work + SlotOf(end - 1));
-            StoreBlock<Ops>(strip, ring, s0 - half);
-            continue;
-        }
-        if (s0 >= lanes && s0 + half - 1 <= width - 2) {
-            // The block's slots run on from SlotOf(s0); only the step after it may wrap.
-            const int32_t base = SlotOf(s0);
-            const NeighbourPixels neighbours =
-                NeighbourPixels::OfInsideBlock(strip, s0, constants.lastLane);
-#pragma GCC unroll 8
-            for (int32_t i = 0; i < half; ++i) {
-                SweepStep<Ops, true, rowLanes>(
-                    ring, constants, carry, neighbours, i, s0 + i, base + i * lanes,
-                    i + 1 < half ? base + (i + 1) * lanes : SlotOf(s0 + half),
-                    i > 0 ? base + (i - 1) * lanes : SlotOf(s0 - 1));
-            }
+        if (s0_ > 0 && end_ == s0_ + half && Ops::BitPairs(carry_.lastActive) == 0 &&
+            QuietBlock(ring_, s0_)) {
+            carry_.previous = Ops::Load(ring_.work + SlotOf(end_ - 1));
+            kind_ = BlockKind::quiet;
+        } else if (s0_ >= lanes && s0_ + half - 1 <= strip_.width - 2) {
+            kind_ = BlockKind::inside;
+            base_ = SlotOf(s0_);
+            neighbours_ = NeighbourPixels::OfInsideBlock(strip_, s0_, constants_.lastLane);
         } else {
-            for (int32_t s = s0 > 0 ? s0 : 1; s < end; ++s) {
-                SweepStep<Ops, false, rowLanes>(
-                    ring, constants, carry, NeighbourPixels::OfStep(strip, s, constants.lastLane),
-                    0, s, SlotOf(s), SlotOf(s + 1), SlotOf(s - 1));
-            }
-        }
-        if (s0 >= half) {
-            StoreBlock<Ops>(strip, ring, s0 - half);
+            kind_ = BlockKind::rowEnd;
         }
     }
-    StoreBlock<Ops>(strip, ring, s0 - half);
-    carry.CountVisited(constants.zero);
-    return carry.visited;
+    bool Inside() const { return kind_ == BlockKind::inside; }
+
+    // Step s0 + i of a block inside every row; its slots run on from SlotOf(s0), and only the
+    // step after the block may wrap.
+    __attribute__((always_inline)) void InsideStep(int32_t i) {
+        SweepStep<Ops, true, Flows>(ring_, constants_, carry_, neighbours_, i, s0_ + i,
+                                    base_ + i * lanes,
+                                    i + 1 < half ? base_ + (i + 1) * lanes : SlotOf(s0_ + half),
+                                    i > 0 ? base_ + (i - 1) * lanes : SlotOf(s0_ - 1));
+    }
+    // Every step of a block at an end of the rows, or none of a quiet one.
+    void OtherSteps() {
+        if (kind_ != BlockKind::rowEnd) {
+            return;
+        }
+        for (int32_t s = s0_ > 0 ? s0_ : 1; s < end_; ++s) {
+            SweepStep<Ops, false, Flows>(ring_, constants_, carry_,
+                                         NeighbourPixels::OfStep(strip_, s, constants_.lastLane), 0,
+                                         s, SlotOf(s), SlotOf(s + 1), SlotOf(s - 1));
+        }
+    }
+    // The whole block, in the order one strip alone takes it.
+    void SweepBlock() {
+        if (Inside()) {
+#pragma GCC unroll 8
+            for (int32_t i = 0; i < half; ++i) {
+                InsideStep(i);
+            }
+        } else {
+            OtherSteps();
+        }
+    }
+
+    // Puts the block before the current one back into the rows and moves on.
+    void EndBlock() {
+        if (s0_ >= half) {
+            StoreBlock<Ops>(strip_, ring_, s0_ - half);
+        }
+        s0_ += half;
+    }
+    // After the last block: the rest back into the rows; the pixels visited.
+    int32_t Close() {
+        StoreBlock<Ops>(strip_, ring_, s0_ - half);
+        return Visited();
+    }
+    // The pixels visited so far, for a sweep that gives up.
+    int32_t Visited() {
+        carry_.CountVisited(constants_.zero);
+        return carry_.visited;
+    }
+
+private:
+    enum class BlockKind { quiet, inside, rowEnd };
+
+    const StripRows& strip_;
+    const SweepConstants<Ops, Flows> constants_;
+    Ring ring_;
+    SweepCarry<Ops> carry_;
+    const int32_t lastStep_;
+    int32_t s0_ = 0;
+    int32_t end_ = 0;
+    BlockKind kind_ = BlockKind::quiet;
+    int32_t base_ = 0;
+    NeighbourPixels neighbours_ = {};
+};
+
+// Sweeps the strip once, paced or not.
+template <typename Ops, typename Flows> int32_t SweepVectorStripWith(const StripRows& strip) {
+    const StripPace* pace = strip.pace;
+    if (pace != nullptr && !pace->reach(pace->state, 0)) {
+        return 0;
+    }
+    StripSweep<Ops, Flows> sweep(strip);
+    while (!sweep.Finished()) {
+        if (pace != nullptr && !pace->reach(pace->state, sweep.BlockStart() + half)) {
+            return sweep.Visited();
+        }
+        sweep.BeginBlock();
+        sweep.SweepBlock();
+        sweep.EndBlock();
+    }
+    return sweep.Close();
 }
 
 // A band's last strip often has only a few rows (at Radius 3, 4 of 16): lanes past them are
 // never visited, so their flows are not looked up.
-template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
+template <typename Ops, template <typename, int> class Flows>
+int32_t SweepVectorStripOf(const StripRows& strip) {
     if (strip.count <= 4) {
-        return SweepVectorStripOfRows<Ops, 4>(strip);
+        return SweepVectorStripWith<Ops, Flows<Ops, 4>>(strip);
     }
     if (strip.count <= 8) {
-        return SweepVectorStripOfRows<Ops, 8>(strip);
+        return SweepVectorStripWith<Ops, Flows<Ops, 8>>(strip);
     }
-    return SweepVectorStripOfRows<Ops, lanes>(strip);
+    return SweepVectorStripWith<Ops, Flows<Ops, lanes>>(strip);
+}
+
+template <typename Ops> int32_t SweepVectorStrip(const StripRows& strip) {
+    return SweepVectorStripOf<Ops, TableFlows>(strip);
+}
+
+// Two full strips, the lower one `pairLead` steps behind the upper one, their steps in turn
+// where both blocks lie inside the rows, so that the out-of-order core overlaps the two chains
+// of dependent steps. The lead keeps every access the lower strip makes to the upper's rows, and
+// the upper makes to the lower's, as it is when the strips run one after the other (see
+// StripPace: the upper strip's rows are final, and its wakes into the lower's first row landed,
+// well below the lower strip's columns, and the lower strip has not yet touched the columns the
+// upper strip reads of its first row).
+constexpr int32_t pairLead = 48;
+
+template <typename Ops, typename Flows>
+int32_t SweepVectorStripPairWith(const StripRows& upperRows, const StripRows& lowerRows) {
+    StripSweep<Ops, Flows> upper(upperRows);
+    alignas(StripSweep<Ops, Flows>) unsigned char lowerSpace[sizeof(StripSweep<Ops, Flows>)];
+    StripSweep<Ops, Flows>* lower = nullptr;
+    int32_t upperVisited = 0;
+    bool upperDone = false;
+    while (true) {
+        if (!upperDone && upper.Finished()) {
+            upperVisited = upper.Close();
+            upperDone = true;
+        }
+        if (lower == nullptr && (upperDone || upper.BlockStart() >= pairLead)) {
+            lower = new (lowerSpace) StripSweep<Ops, Flows>(lowerRows);
+        }
+        const bool lowerGoes = lower != nullptr && !lower->Finished();
+        if (upperDone && !lowerGoes) {
+            break;
+        }
+        if (!upperDone) {
+            upper.BeginBlock();
+        }
+        if (lowerGoes) {
+            lower->BeginBlock();
+        }
+        if (!upperDone && lowerGoes && upper.Inside() && lower->Inside()) {
+#pragma GCC unroll 8
+            for (int32_t i = 0; i < half; ++i) {
+                upper.InsideStep(i);
+                lower->InsideStep(i);
+            }
+        } else {
+            if (!upperDone) {
+                upper.SweepBlock();
+            }
+            if (lowerGoes) {
+                lower->SweepBlock();
+            }
+        }
+        if (!upperDone) {
+            upper.EndBlock();
+        }
+        if (lowerGoes) {
+            lower->EndBlock();
+        }
+    }
+    const int32_t visited = upperVisited + lower->Close();
+    lower->~StripSweep();
+    return visited;
 }
 
 } // namespace

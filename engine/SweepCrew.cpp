@@ -133,18 +133,19 @@ void ReleaseSweepCrew(const EngineSeam* seam, SweepCrew* crew) {
 
 void RelaxPlaneTogether(SweepCrew* crew, const uint8_t* const* inputRows, int16_t* const* workRows,
                         uint8_t* const* activityRows, const int32_t* table, int32_t rows,
-                        int32_t width, float bw, float threshold, int32_t quality, StopPoint stop) {
+                        int32_t width, float bw, float threshold, int32_t quality, StopPoint stop,
+                        const ResponseShape* shape) {
     const StripKernel& kernel = CurrentStripKernel();
     const int32_t strips = rows > 2 ? (rows - 2 + kernel.lanes - 1) / kernel.lanes : 0;
     if (crew == nullptr || crew->members < 2 || !kernel.paced || strips < 2 ||
         strips > crew->maxStrips || quality > crew->maxSweeps) {
         RelaxPlane(inputRows, workRows, activityRows, table, rows, width, bw, threshold, quality,
-                   stop);
+                   stop, shape);
         return;
     }
     RelaxBlock block;
     if (!StartRelaxBlock(inputRows, workRows, activityRows, table, rows, width, bw, threshold,
-                         quality, &block)) {
+                         quality, shape, &block)) {
         return;
     }
     crew->block = block;

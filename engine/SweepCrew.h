@@ -58,7 +58,7 @@ void ReleaseSweepCrew(const EngineSeam* seam, SweepCrew* crew);
 void RelaxPlaneTogether(SweepCrew* crew, const uint8_t* const* inputRows, int16_t* const* workRows,
                         uint8_t* const* activityRows, const int32_t* table, int32_t rows,
                         int32_t width, float bw, float threshold, int32_t quality,
-                        StopPoint stop = {});
+                        StopPoint stop = {}, const ResponseShape* shape = nullptr);
 
 // A member's life: every pass the leader starts, until the team quits. `member` is 1 ...
 // members - 1.

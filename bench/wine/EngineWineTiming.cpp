@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/BenchPhoto.h"
@@ -30,7 +31,7 @@ TestImage CornerOf(const BenchPhoto& photo, int32_t width, int32_t height) {
     return image;
 }
 
-double SmoothOnce(const TestImage& photo) {
+double SmoothOnce(const TestImage& photo, std::vector<uint8_t>* pixels = nullptr) {
     TestHost host;
     host.source = &photo;
     host.servesInPlace = true;
@@ -41,14 +42,86 @@ double SmoothOnce(const TestImage& photo) {
     const int16_t result = SmoothArea(&seam, photo.height, photo.width);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (pixels != nullptr) {
+        *pixels = host.output.pixels;
+    }
     return result == 0 ? seconds : -1.0;
+}
+
+struct KernelName {
+    const char* name;
+    RelaxKernelChoice choice;
+};
+
+const KernelName kernelNames[] = {
+    {"avx512", relaxKernelAvx512}, {"avx2", relaxKernelAvx2}, {"sse2", relaxKernelSse2}};
+
+// The kernels a comma-separated list names (none: every kernel).
+std::vector<std::string> KernelNames(const char* list) {
+    std::vector<std::string> names;
+    if (list == nullptr) {
+        return names;
+    }
+    std::string rest = list;
+    for (size_t comma; (comma = rest.find(',')) != std::string::npos;) {
+        names.push_back(rest.substr(0, comma));
+        rest = rest.substr(comma + 1);
+    }
+    names.push_back(rest);
+    return names;
+}
+
+bool Choose(const std::string& name) {
+    for (const KernelName& kernel : kernelNames) {
+        if (name == kernel.name) {
+            return ChooseRelaxKernel(kernel.choice);
+        }
+    }
+    return false;
+}
+
+// Two kernels one right after the other, `runs` times: on a machine whose speed drifts, each
+// pair's ratio is what counts. Both must give the same pixels.
+bool TimeInPairs(const TestImage& photo, int runs, const std::string& first,
+                 const std::string& second) {
+    std::vector<double> ratios;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<uint8_t> pixels[2];
+        double seconds[2];
+        for (int k = 0; k < 2; ++k) {
+            if (!Choose(k == 0 ? first : second)) {
+                std::fprintf(stderr, "engine_wine_timing: no kernel %s here\n",
+                             (k == 0 ? first : second).c_str());
+                return false;
+            }
+            seconds[k] = SmoothOnce(photo, &pixels[k]);
+            if (seconds[k] < 0.0) {
+                std::fprintf(stderr, "engine_wine_timing: the engine failed\n");
+                return false;
+            }
+        }
+        if (pixels[0] != pixels[1]) {
+            std::fprintf(stderr, "engine_wine_timing: %s and %s differ\n", first.c_str(),
+                         second.c_str());
+            return false;
+        }
+        ratios.push_back(seconds[1] / seconds[0]);
+        std::printf("%s %.4f s, %s %.4f s: %.3f\n", first.c_str(), seconds[0], second.c_str(),
+                    seconds[1], ratios.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s / %s: median %.3f of %d pairs, same pixels\n", second.c_str(), first.c_str(),
+                ratios[ratios.size() / 2], runs);
+    ChooseRelaxKernel(relaxKernelAutomatic);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: engine_wine_timing PHOTO.ppm RUNS [WIDTH HEIGHT [KERNEL]]\n");
+        std::fprintf(stderr,
+                     "usage: engine_wine_timing PHOTO.ppm RUNS [WIDTH HEIGHT [KERNEL[,KERNEL]]]\n");
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[2]));
@@ -59,13 +132,12 @@ int main(int argc, char** argv) {
     }
     const TestImage photo =
         CornerOf(file, argc > 4 ? std::atoi(argv[3]) : 0, argc > 4 ? std::atoi(argv[4]) : 0);
-    const struct {
-        const char* name;
-        RelaxKernelChoice choice;
-    } kernels[] = {{"avx2", relaxKernelAvx2}, {"sse2", relaxKernelSse2}};
-    const char* only = argc > 5 ? argv[5] : nullptr;
-    for (const auto& kernel : kernels) {
-        if ((only != nullptr && std::strcmp(only, kernel.name) != 0) ||
+    const std::vector<std::string> names = KernelNames(argc > 5 ? argv[5] : nullptr);
+    if (names.size() == 2) {
+        return TimeInPairs(photo, runs, names[0], names[1]) ? 0 : 1;
+    }
+    for (const KernelName& kernel : kernelNames) {
+        if ((!names.empty() && std::find(names.begin(), names.end(), kernel.name) == names.end()) ||
             !ChooseRelaxKernel(kernel.choice)) {
             continue;
         }

@@ -145,7 +145,8 @@ std::vector<KernelOnThreads> EveryKernelOnEveryThreadCount() {
     const KernelOnThreads kernels[] = {{relaxKernelAutomatic, "Automatic", 0},
                                        {relaxKernelPortable, "Portable", 0},
                                        {relaxKernelSse2, "Sse2", 0},
-                                       {relaxKernelAvx2, "Avx2", 0}};
+                                       {relaxKernelAvx2, "Avx2", 0},
+                                       {relaxKernelAvx512, "Avx512", 0}};
     std::vector<KernelOnThreads> runs;
     for (const KernelOnThreads& kernel : kernels) {
         for (int32_t threads : {1, 2, 3, 7, 16}) {

@@ -12,6 +12,7 @@ std::vector<KernelUnderTest> AvailableKernels() {
                                    {"engine (portable)", true, relaxKernelPortable},
                                    {"engine (sse2)", true, relaxKernelSse2},
                                    {"engine (avx2)", true, relaxKernelAvx2},
+                                   {"engine (avx512)", true, relaxKernelAvx512},
                                    {"reference", false, relaxKernelAutomatic}};
     std::vector<KernelUnderTest> available;
     for (const KernelUnderTest& kernel : all) {
@@ -135,7 +136,7 @@ std::vector<int64_t> VisitsBySweep(const KernelUnderTest& kernel, KernelBlock& b
     const KernelChoiceScope choice(kernel);
     RelaxBlock relax;
     if (!StartRelaxBlock(p.input.data(), p.work.data(), p.activity.data(), t, block.rows,
-                         block.width, bw, threshold, sweeps, &relax)) {
+                         block.width, bw, threshold, sweeps, nullptr, &relax)) {
         return visits;
     }
     const StripKernel& strips = CurrentStripKernel();

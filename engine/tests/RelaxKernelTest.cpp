@@ -259,41 +259,54 @@ TEST(StripSweeps, EveryKernelCountsThePixelsItVisitsAsTheReferenceDoes) {
     }
 }
 
-// Whether the processor and the system offer AVX2, read here straight from the processor: its
-// feature bits, and the system's word that it saves the vector registers' upper halves.
-bool ProcessorReportsAvx2() {
+// What the processor and the system offer, read here straight from the processor: its feature
+// bits, and the system's word of which registers it saves.
+struct ProcessorReport {
+    bool avx2;
+    bool avx512;
+};
+
+ProcessorReport ReportOfProcessor() {
     unsigned a = 0;
     unsigned b = 0;
     unsigned c = 0;
     unsigned d = 0;
     if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
-        return false;
+        return {};
     }
     const bool avx = (c & bit_AVX) != 0;
     const bool savedBySystem = (c & bit_OSXSAVE) != 0;
     if (!avx || !savedBySystem) {
-        return false;
+        return {};
     }
     unsigned low = 0;
     unsigned high = 0;
     asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    if ((low & 6u) != 6u) {
-        return false;
+    // The vector registers' upper halves; then the mask registers and the rest of the wide ones.
+    const bool wideSaved = (low & 6u) == 6u;
+    const bool widestSaved = (low & 0xE6u) == 0xE6u;
+    if (!wideSaved || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
+        return {};
     }
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
-        return false;
-    }
-    return (b & bit_AVX2) != 0;
+    ProcessorReport report;
+    report.avx2 = (b & bit_AVX2) != 0;
+    const unsigned avx512Bits = bit_AVX512F | bit_AVX512DQ | bit_AVX512BW | bit_AVX512VL;
+    report.avx512 = report.avx2 && widestSaved && (b & avx512Bits) == avx512Bits;
+    return report;
 }
 
-TEST(StripSweeps, TheAvx2KernelIsOfferedExactlyWhereTheProcessorHasIt) {
-    EXPECT_EQ(RelaxKernelAvailable(relaxKernelAvx2), ProcessorReportsAvx2());
+TEST(StripSweeps, EachVectorKernelIsOfferedExactlyWhereTheProcessorHasIt) {
+    const ProcessorReport report = ReportOfProcessor();
+    EXPECT_EQ(RelaxKernelAvailable(relaxKernelAvx2), report.avx2);
+    EXPECT_EQ(RelaxKernelAvailable(relaxKernelAvx512), report.avx512);
     EXPECT_TRUE(RelaxKernelAvailable(relaxKernelPortable));
     EXPECT_TRUE(RelaxKernelAvailable(relaxKernelSse2));
-    EXPECT_EQ(ChooseRelaxKernel(relaxKernelAvx2), ProcessorReportsAvx2());
+    EXPECT_EQ(ChooseRelaxKernel(relaxKernelAvx2), report.avx2);
+    EXPECT_EQ(ChooseRelaxKernel(relaxKernelAvx512), report.avx512);
     ChooseRelaxKernel(relaxKernelAutomatic);
     // The automatic choice is the widest there is.
-    EXPECT_STREQ(CurrentStripKernel().name, ProcessorReportsAvx2() ? "avx2" : "sse2");
+    EXPECT_STREQ(CurrentStripKernel().name,
+                 report.avx512 ? "avx512" : (report.avx2 ? "avx2" : "sse2"));
 }
 
 } // namespace
