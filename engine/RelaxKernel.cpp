@@ -10,9 +10,8 @@ namespace {
 
 // What the processor offers, read once, the first time a kernel is chosen or asked about:
 // __builtin_cpu_supports is only meaningful after __builtin_cpu_init, which a static initializer
-// of this library cannot be sure has run.
-// The runtime's answers include the system's: AVX-512 counts only where the system saves the
-// mask and upper vector registers.
+// of this library cannot be sure has run. Its answers include the system's: AVX-512 counts only
+// where the system saves the mask and upper vector registers.
 struct ProcessorFeatures {
     bool avx2;
     bool avx512;

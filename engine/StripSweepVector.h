@@ -23,7 +23,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <new>
+#include <optional>
 
 #include "engine/StripSweep.h"
 
@@ -456,8 +456,7 @@ constexpr int32_t pairLead = 48;
 template <typename Ops, typename Flows>
 int32_t SweepVectorStripPairWith(const StripRows& upperRows, const StripRows& lowerRows) {
     StripSweep<Ops, Flows> upper(upperRows);
-    alignas(StripSweep<Ops, Flows>) unsigned char lowerSpace[sizeof(StripSweep<Ops, Flows>)];
-    StripSweep<Ops, Flows>* lower = nullptr;
+    std::optional<StripSweep<Ops, Flows>> lower;
     int32_t upperVisited = 0;
     bool upperDone = false;
     while (true) {
@@ -465,10 +464,10 @@ int32_t SweepVectorStripPairWith(const StripRows& upperRows, const StripRows& lo
             upperVisited = upper.Close();
             upperDone = true;
         }
-        if (lower == nullptr && (upperDone || upper.BlockStart() >= pairLead)) {
-            lower = new (lowerSpace) StripSweep<Ops, Flows>(lowerRows);
+        if (!lower && (upperDone || upper.BlockStart() >= pairLead)) {
+            lower.emplace(lowerRows);
         }
-        const bool lowerGoes = lower != nullptr && !lower->Finished();
+        const bool lowerGoes = lower && !lower->Finished();
         if (upperDone && !lowerGoes) {
             break;
         }
@@ -499,9 +498,7 @@ int32_t SweepVectorStripPairWith(const StripRows& upperRows, const StripRows& lo
             lower->EndBlock();
         }
     }
-    const int32_t visited = upperVisited + lower->Close();
-    lower->~StripSweep();
-    return visited;
+    return upperVisited + lower->Close();
 }
 
 } // namespace
